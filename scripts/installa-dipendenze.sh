@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, everything needed to build, run and test the client.
+set -euo pipefail
+PACCHETTI=(
+  cmake ninja-build g++ ccache pkg-config
+  qt6-base-dev libqt6sql6-sqlite qt6-websockets-dev libgl-dev
+  libpcsclite-dev pcscd vsmartcard-vpcd
+  libx11-dev libxss-dev libxtst-dev
+  xvfb xauth xdotool x11-utils xserver-xephyr
+  chromium
+  libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
+)
+mancanti=()
+for p in "${PACCHETTI[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
+done
+if [ ${#mancanti[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${mancanti[@]}"
+fi

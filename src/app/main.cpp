@@ -1,0 +1,3 @@
+#include "app/RigaComando.h"
+
+int main(int argc, char* argv[]) { return zt::eseguiRigaComando(argc, argv); }

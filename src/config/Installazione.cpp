@@ -1,0 +1,98 @@
+#include "config/Installazione.h"
+
+#include "config/Conversioni.h"
+#include "config/IniFile.h"
+#include "platform/codepage/CodePage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zt {
+namespace {
+
+const QString kSez = QStringLiteral("Installazione");
+const QString kPiatt = QStringLiteral("Piattaforma");
+
+[[noreturn]] void fallisci(const QString& testo) { throw ErroreInstallazione(testo.toStdString()); }
+
+QString espandiCasa(const QString& percorso) {
+    if (percorso == QLatin1String("~") || percorso.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + percorso.mid(1);
+    return percorso;
+}
+
+QStringList lista(const QString& testo) {
+    QStringList out;
+    for (const QString& parte : testo.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
+                                            Qt::SkipEmptyParts))
+        out << parte;
+    return out;
+}
+
+} // namespace
+
+QString Installazione::percorsoAttivo() {
+    const QString env = qEnvironmentVariable(variabileAmbiente);
+    return env.isEmpty() ? QString::fromLatin1(percorsoPredefinito) : env;
+}
+
+Installazione Installazione::carica(const QString& percorso) {
+    const QFileInfo info(percorso);
+    if (!info.exists())
+        fallisci(QStringLiteral("Impostazioni di installazione non trovate: manca il file %1.")
+                     .arg(percorso));
+    if (!info.isReadable() || info.isDir())
+        fallisci(QStringLiteral("Impossibile leggere le impostazioni di installazione dal file %1.")
+                     .arg(percorso));
+    const IniFile ini = IniFile::carica(percorso);
+    Installazione s;
+    s.percorsoFile = info.absoluteFilePath();
+
+    const auto richiesto = [&](const QString& chiave) {
+        if (!ini.contiene(kSez, chiave))
+            fallisci(QStringLiteral("Impostazioni di installazione incomplete: manca %1 nella "
+                                    "sezione [%2] del file %3.")
+                         .arg(chiave, kSez, percorso));
+        return ini.leggi(kSez, chiave);
+    };
+    s.passwordArchivio = richiesto(QStringLiteral("PasswordArchivio"));
+    s.passwordPredefinita = richiesto(QStringLiteral("PasswordPredefinita"));
+    s.chiaveCodifica = richiesto(QStringLiteral("ChiaveCodifica"));
+    static const QRegularExpression chiave28(QStringLiteral("^[A-Za-z0-9]{28}$"));
+    if (!chiave28.match(s.chiaveCodifica).hasMatch())
+        fallisci(QStringLiteral("Impostazioni di installazione non valide: ChiaveCodifica deve "
+                                "essere di 28 lettere o cifre (file %1).")
+                     .arg(percorso));
+    const QString codice = richiesto(QStringLiteral("CodiceAccessoCarta"));
+    static const QRegularExpression esa6(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!esa6.match(codice).hasMatch())
+        fallisci(QStringLiteral("Impostazioni di installazione non valide: CodiceAccessoCarta deve "
+                                "essere di tre byte in esadecimale, ad esempio A5C3E1 (file %1).")
+                     .arg(percorso));
+    s.codiceAccessoCarta = QByteArray::fromHex(codice.toLatin1());
+
+    s.versioneWindows = leggiIntero(ini, kPiatt, QStringLiteral("VersioneWindows"), 6);
+    s.radiceRete = ini.leggi(kPiatt, QStringLiteral("RadiceRete"), s.radiceRete);
+    s.computerRete = lista(ini.leggi(kPiatt, QStringLiteral("ComputerRete")));
+    s.registroUtente = espandiCasa(ini.leggi(kPiatt, QStringLiteral("RegistroUtente"),
+                                             QStringLiteral("~/.config/zentorival/HKCU.reg")));
+    s.registroMacchina =
+        espandiCasa(ini.leggi(kPiatt, QStringLiteral("RegistroMacchina"), s.registroMacchina));
+    s.cartellaWindows = ini.leggi(kPiatt, QStringLiteral("CartellaWindows"), s.cartellaWindows);
+    s.cartellaProgrammi =
+        ini.leggi(kPiatt, QStringLiteral("CartellaProgrammi"), s.cartellaProgrammi);
+    s.codePage = ini.leggi(kPiatt, QStringLiteral("CodePage"), s.codePage);
+    if (!CodePage::valido(s.codePage))
+        fallisci(QStringLiteral("Impostazioni di installazione non valide: la code page %1 non è "
+                                "disponibile su questo sistema (file %2).")
+                     .arg(s.codePage, percorso));
+    s.browser = ini.leggi(kPiatt, QStringLiteral("Browser"), s.browser);
+    s.browserVersioneMinima =
+        leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
+    if (ini.contiene(kPiatt, QStringLiteral("FileManager")))
+        s.fileManager = lista(ini.leggi(kPiatt, QStringLiteral("FileManager")));
+    return s;
+}
+
+} // namespace zt

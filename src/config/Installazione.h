@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace zt {
+
+// Raised when the installation settings are missing or unusable; the message is Italian.
+class ErroreInstallazione : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The installation's own settings: the values no program may carry in its code (passwords,
+// keys) and the Linux platform settings. Read from /etc/zentorival/installazione.ini or from
+// the file named by ZENTORIVAL_INSTALLAZIONE.
+struct Installazione {
+    // [Installazione]
+    QString passwordArchivio;
+    QString passwordPredefinita;
+    QString chiaveCodifica;       // 28 letters or digits
+    QByteArray codiceAccessoCarta; // three bytes
+    // [Piattaforma]
+    int versioneWindows = 6;
+    QString radiceRete = QStringLiteral("/net");
+    QStringList computerRete;
+    QString registroUtente;   // HKEY_CURRENT_USER store file
+    QString registroMacchina = QStringLiteral("/etc/zentorival/HKLM.reg");
+    QString cartellaWindows = QStringLiteral("/usr/bin");
+    QString cartellaProgrammi = QStringLiteral("/opt");
+    QString codePage = QStringLiteral("windows-1252");
+    QString browser = QStringLiteral("/usr/bin/chromium");
+    int browserVersioneMinima = 100;
+    QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
+                               QStringLiteral("pcmanfm"), QStringLiteral("caja"),
+                               QStringLiteral("nemo"), QStringLiteral("dolphin")};
+
+    QString percorsoFile; // where the values were read from
+
+    static constexpr const char* variabileAmbiente = "ZENTORIVAL_INSTALLAZIONE";
+    static constexpr const char* percorsoPredefinito = "/etc/zentorival/installazione.ini";
+
+    // The file named by the environment variable, or the standard one.
+    static QString percorsoAttivo();
+    // Reads and checks the file. Throws ErroreInstallazione with an Italian message.
+    static Installazione carica(const QString& percorso);
+    static Installazione carica() { return carica(percorsoAttivo()); }
+};
+
+} // namespace zt

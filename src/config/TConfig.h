@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace zt {
+
+class CodePage;
+class IRegionalSettings;
+class ISystemInfo;
+
+// The shop's shared settings, read from "ZentorivalExplorer.ini" in the archive folder.
+// The workstation only reads this file.
+class TConfig {
+public:
+    static constexpr const char* nomeFile = "ZentorivalExplorer.ini";
+    static constexpr const char* homePagePredefinita = "about:blank";
+
+    // Loads at once; never fails (missing folder or file give the defaults).
+    TConfig(QString cartellaArchivi, QString passwordPredefinita, QString chiaveCodifica,
+            const CodePage& codePage, const IRegionalSettings& regionali,
+            const ISystemInfo& sistema);
+
+    bool DisconnessioneCreditoEsaurito = true;
+    bool NavigazioneGratis = false;
+    double CostoOrario = 3.0;
+    double AddebitoAllaConnessione = 0.0;
+    QString CartellaArchivi;
+    QString HomePage = QString::fromLatin1(homePagePredefinita);
+    QString AdminPassword;
+    QString NomeHostServer = QStringLiteral("localhost");
+    qint32 DisconnectMinutes = 5;
+
+    void Carica();
+    QString CodificaPassword(const QString& testo) const;
+    QString DecodificaPassword(const QString& cifrato) const;
+    QString LeggiNomeComputer() const;
+    const QString& PasswordPredefinita() const { return m_passwordPredefinita; }
+    QString percorsoFile() const;
+
+private:
+    QString m_passwordPredefinita;
+    QString m_chiave;
+    const CodePage& m_codePage;
+    const IRegionalSettings& m_regionali;
+    const ISystemInfo& m_sistema;
+};
+
+} // namespace zt

@@ -1,0 +1,35 @@
+#include "platform/regional/IRegionalSettings.h"
+
+#include <QLocale>
+
+namespace zt {
+
+QChar SystemRegionalSettings::separatoreDecimale() const {
+    const QString s = QLocale::system().decimalPoint();
+    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
+}
+
+QChar SystemRegionalSettings::separatoreMigliaia() const {
+    const QString s = QLocale::system().groupSeparator();
+    return s.isEmpty() ? QLatin1Char(',') : s.at(0);
+}
+
+QChar SystemRegionalSettings::separatoreData() const {
+    // The first non-letter of the short date format is the separator ("dd/MM/yyyy" gives '/').
+    const QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    for (QChar c : f) {
+        if (!c.isLetter())
+            return c;
+    }
+    return QLatin1Char('/');
+}
+
+QString SystemRegionalSettings::formatoOraLungo() const {
+    const QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+    // The long format of most locales ends with a time zone name, which the program never shows.
+    QString out = f;
+    out.remove(QLatin1Char('t'));
+    return out.trimmed();
+}
+
+} // namespace zt
