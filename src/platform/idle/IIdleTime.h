@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+namespace zt {
+
+// Time since the last keyboard or mouse input on the workstation's desktop.
+class IIdleTime {
+public:
+    virtual ~IIdleTime() = default;
+    // True when the idle time can be measured on this display.
+    virtual bool disponibile() const = 0;
+    // Whole seconds since the last input; nothing when it could not be measured.
+    virtual std::optional<unsigned> secondiInattivita() const = 0;
+};
+
+class FakeIdleTime final : public IIdleTime {
+public:
+    bool presente = true;
+    std::optional<unsigned> secondi = 0u;
+    bool disponibile() const override { return presente; }
+    std::optional<unsigned> secondiInattivita() const override { return secondi; }
+};
+
+} // namespace zt
