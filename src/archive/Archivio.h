@@ -31,8 +31,8 @@ public:
     const QString& percorsoFile() const { return m_percorsoFile; }
     void impostaPercorsoFile(const QString& percorso); // closes first
 
-    void apri();           // throws ErroreArchivio
-    void chiudi();         // discards an uncommitted transaction; no-op when closed
+    void apri();   // throws ErroreArchivio
+    void chiudi(); // discards an uncommitted transaction; no-op when closed
     bool aperto() const;
 
     void iniziaTransazione();
@@ -71,6 +71,7 @@ public:
 private:
     QString m_percorsoFile;
     QString m_nomeConnessione;
+    bool m_transazione = false;
 };
 
 } // namespace zt
