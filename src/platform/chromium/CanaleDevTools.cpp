@@ -1,0 +1,204 @@
+#include "platform/chromium/CanaleDevTools.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zt {
+
+CanaleDevTools::CanaleDevTools(int fdScrittura, int fdLettura, QObject* parent)
+    : QObject(parent), m_fdScrittura(fdScrittura), m_fdLettura(fdLettura) {
+    ::fcntl(m_fdLettura, F_SETFL, ::fcntl(m_fdLettura, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_fdLettura, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        leggiDisponibili();
+        consegnaInAttesa();
+    });
+}
+
+CanaleDevTools::~CanaleDevTools() {
+    chiudi();
+}
+
+void CanaleDevTools::chiudi() {
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_fdScrittura >= 0)
+        ::close(m_fdScrittura);
+    if (m_fdLettura >= 0)
+        ::close(m_fdLettura);
+    m_fdScrittura = m_fdLettura = -1;
+}
+
+void CanaleDevTools::segnalaChiusura() {
+    chiudi();
+    // Callbacks waiting for an answer get an error, so nobody waits for ever.
+    const auto risposte = std::exchange(m_risposte, {});
+    for (const auto& r : risposte)
+        if (r)
+            r({}, QStringLiteral("canale chiuso"));
+    if (!m_chiusuraSegnalata) {
+        m_chiusuraSegnalata = true;
+        emit interrotto();
+    }
+}
+
+void CanaleDevTools::scrivi(const QByteArray& dati) {
+    qsizetype fatto = 0;
+    while (m_fdScrittura >= 0 && fatto < dati.size()) {
+        // A socket, so a browser that went away gives EPIPE instead of killing us with SIGPIPE.
+        const ssize_t n = ::send(m_fdScrittura, dati.constData() + fatto,
+                                 static_cast<size_t>(dati.size() - fatto), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            segnalaChiusura();
+            return;
+        }
+        fatto += n;
+    }
+}
+
+void CanaleDevTools::invia(const QString& metodo, const QJsonObject& parametri,
+                           const QString& sessione, Risposta risposta) {
+    if (!aperto()) {
+        if (risposta)
+            risposta({}, QStringLiteral("canale chiuso"));
+        return;
+    }
+    const qint64 id = m_prossimoId++;
+    QJsonObject messaggio{{QStringLiteral("id"), id}, {QStringLiteral("method"), metodo},
+                          {QStringLiteral("params"), parametri}};
+    if (!sessione.isEmpty())
+        messaggio.insert(QStringLiteral("sessionId"), sessione);
+    if (risposta)
+        m_risposte.insert(id, std::move(risposta));
+    scrivi(QJsonDocument(messaggio).toJson(QJsonDocument::Compact) + '\0');
+}
+
+QJsonObject CanaleDevTools::chiama(const QString& metodo, const QJsonObject& parametri,
+                                   const QString& sessione, int attesaMs) {
+    bool arrivata = false;
+    QJsonObject risultato;
+    QString errore;
+    invia(metodo, parametri, sessione, [&](const QJsonObject& r, const QString& e) {
+        arrivata = true;
+        risultato = r;
+        errore = e;
+    });
+    const qint64 id = m_prossimoId - 1;
+    QElapsedTimer orologio;
+    orologio.start();
+    while (!arrivata) {
+        // Only the awaited answer is taken out of the queue; the rest keeps its order.
+        for (auto it = m_messaggi.begin(); it != m_messaggi.end(); ++it) {
+            if (it->value(QStringLiteral("id")).toInteger(-1) == id) {
+                const QJsonObject messaggio = *it;
+                m_messaggi.erase(it);
+                consegna(messaggio);
+                break;
+            }
+        }
+        if (arrivata)
+            break;
+        const qint64 resta = attesaMs - orologio.elapsed();
+        if (!aperto() || resta <= 0) {
+            m_risposte.remove(id);
+            throw ErroreDevTools(
+                QStringLiteral("%1: %2")
+                    .arg(metodo, aperto() ? QStringLiteral("nessuna risposta")
+                                          : QStringLiteral("canale chiuso"))
+                    .toStdString());
+        }
+        leggiBloccante(static_cast<int>(resta));
+    }
+    if (!m_messaggi.empty() && !m_consegnaProgrammata) {
+        m_consegnaProgrammata = true;
+        QTimer::singleShot(0, this, [this] {
+            m_consegnaProgrammata = false;
+            consegnaInAttesa();
+        });
+    }
+    if (!errore.isEmpty())
+        throw ErroreDevTools(QStringLiteral("%1: %2").arg(metodo, errore).toStdString());
+    return risultato;
+}
+
+bool CanaleDevTools::leggiBloccante(int attesaMs) {
+    pollfd pfd{m_fdLettura, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, attesaMs);
+    if (r > 0)
+        leggiDisponibili();
+    return r > 0;
+}
+
+void CanaleDevTools::leggiDisponibili() {
+    char blocco[65536];
+    while (m_fdLettura >= 0) {
+        const ssize_t n = ::read(m_fdLettura, blocco, sizeof blocco);
+        if (n > 0) {
+            m_buffer.append(blocco, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        separaMessaggi();
+        segnalaChiusura();
+        return;
+    }
+    separaMessaggi();
+}
+
+void CanaleDevTools::separaMessaggi() {
+    qsizetype inizio = 0;
+    for (qsizetype fine = m_buffer.indexOf('\0'); fine >= 0;
+         fine = m_buffer.indexOf('\0', inizio)) {
+        const QByteArray testo = m_buffer.mid(inizio, fine - inizio);
+        inizio = fine + 1;
+        const QJsonDocument doc = QJsonDocument::fromJson(testo);
+        if (doc.isObject())
+            m_messaggi.push_back(doc.object());
+    }
+    m_buffer.remove(0, inizio);
+}
+
+void CanaleDevTools::consegnaInAttesa() {
+    // One message at a time: a handler may open a modal loop that comes back in here.
+    while (!m_messaggi.empty()) {
+        const QJsonObject messaggio = m_messaggi.front();
+        m_messaggi.pop_front();
+        consegna(messaggio);
+    }
+}
+
+void CanaleDevTools::consegna(const QJsonObject& messaggio) {
+    const QJsonValue id = messaggio.value(QStringLiteral("id"));
+    if (!id.isUndefined()) {
+        const Risposta risposta = m_risposte.take(id.toInteger());
+        if (!risposta)
+            return;
+        const QJsonObject errore = messaggio.value(QStringLiteral("error")).toObject();
+        risposta(messaggio.value(QStringLiteral("result")).toObject(),
+                 errore.isEmpty() ? QString()
+                                  : errore.value(QStringLiteral("message")).toString(
+                                        QStringLiteral("errore")));
+        return;
+    }
+    emit evento(messaggio.value(QStringLiteral("method")).toString(),
+                messaggio.value(QStringLiteral("params")).toObject(),
+                messaggio.value(QStringLiteral("sessionId")).toString());
+}
+
+} // namespace zt
