@@ -1,0 +1,213 @@
+#include "platform/x11/X11DesktopLock.h"
+
+#include "platform/x11/BarraProgrammi.h"
+#include "platform/x11/BloccoTasti.h"
+#include "platform/x11/ConnessioneX11.h"
+#include "platform/x11/ImpostazioniServer.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdio>
+
+#include "platform/x11/StrumentiX11.h"
+
+namespace zt {
+
+namespace {
+
+size_t indice(ProprietaLock p) {
+    return static_cast<size_t>(p);
+}
+
+bool piattaformaX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+QString X11DesktopLock::percorsoStatoPredefinito() {
+    const QString cartella =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/zentorival");
+    return cartella + QStringLiteral("/blocco-desktop.stato");
+}
+
+X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
+    : QObject(parent), m_connessione(std::make_unique<ConnessioneX11>()) {
+    Display* d = m_connessione->display();
+    if (!d) {
+        std::fprintf(stderr,
+                     "Blocco del desktop non disponibile: nessun display X raggiungibile\n");
+    } else {
+        // One file per display: two servers of one user keep their own way back.
+        fileStato.replace(QStringLiteral(".stato"), QStringLiteral("-") +
+                                                        m_connessione->nomeSicuro() +
+                                                        QStringLiteral(".stato"));
+    }
+    m_tasti = std::make_unique<BloccoTasti>(d);
+    m_server = std::make_unique<ImpostazioniServer>(d, fileStato);
+    m_server->ripristinaDopoArresto();
+    m_riprovaPuntatore.setInterval(200);
+    connect(&m_riprovaPuntatore, &QTimer::timeout, this, &X11DesktopLock::aggiornaPulsanteDestro);
+    aggiornaBarra(); // noTaskbar starts false: the bar is on screen from the start
+}
+
+X11DesktopLock::~X11DesktopLock() {
+    rilascia();
+}
+
+bool X11DesktopLock::collegato() const {
+    return m_connessione->aperta();
+}
+
+QWidget* X11DesktopLock::barra() const {
+    return m_barra;
+}
+
+QToolButton* X11DesktopLock::pulsanteProgrammi() const {
+    return m_barra ? m_barra->pulsante() : nullptr;
+}
+
+void X11DesktopLock::imposta(ProprietaLock p, bool valore) {
+    m_valori[indice(p)] = valore;
+    if (!m_rilasciato)
+        applica(p, valore);
+}
+
+bool X11DesktopLock::valore(ProprietaLock p) const {
+    return m_valori[indice(p)];
+}
+
+void X11DesktopLock::applica(ProprietaLock p, bool valore) {
+    if (BloccoTasti::gestisce(p)) {
+        if (!valore) {
+            m_tasti->sblocca(p);
+            return;
+        }
+        for (const QString& tasto : m_tasti->blocca(p)) {
+            if (m_nonBloccati.contains(tasto))
+                continue;
+            m_nonBloccati << tasto;
+            std::fprintf(stderr, "Blocco del desktop: %s è già riservato da un altro programma\n",
+                         qPrintable(tasto));
+        }
+        return;
+    }
+    switch (p) {
+    case ProprietaLock::noRButton:
+        aggiornaPulsanteDestro();
+        break;
+    case ProprietaLock::noAccessibilityShortcuts:
+        if (valore)
+            m_server->disabilitaScorciatoieAccessibilita();
+        else
+            m_server->ripristinaScorciatoieAccessibilita();
+        break;
+    case ProprietaLock::noDesktop:
+        aggiornaSfondo();
+        break;
+    case ProprietaLock::noTaskbar:
+    case ProprietaLock::ReplaceStartmenu:
+        aggiornaBarra();
+        break;
+    default:
+        // asFrontApp and noCtrlAltDel are only ever set false, which changes nothing; our bar
+        // has no links, notification area or start button of its own, so noTaskLinks,
+        // noTaskTray and noStartbutton hold by construction.
+        break;
+    }
+}
+
+void X11DesktopLock::aggiornaPulsanteDestro() {
+    const bool fatto = valore(ProprietaLock::noRButton) && !m_rilasciato
+                           ? m_server->disabilitaPulsanteDestro()
+                           : m_server->ripristinaPulsanteDestro();
+    if (fatto)
+        m_riprovaPuntatore.stop();
+    else
+        m_riprovaPuntatore.start();
+}
+
+void X11DesktopLock::aggiornaSfondo() {
+    const bool mostra = valore(ProprietaLock::noDesktop) && !m_rilasciato;
+    if (!mostra) {
+        if (m_sfondo)
+            m_sfondo->hide();
+        return;
+    }
+    if (!m_sfondo) {
+        m_sfondo =
+            new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                     Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
+        m_sfondo->setObjectName(QStringLiteral("sfondoDesktop"));
+        m_sfondo->setWindowTitle(QStringLiteral("Zentorival Explorer"));
+        m_sfondo->setAttribute(Qt::WA_DeleteOnClose);
+        QPalette colori = m_sfondo->palette();
+        colori.setColor(QPalette::Window, QColor(0x1d, 0x3a, 0x5c));
+        m_sfondo->setPalette(colori);
+        m_sfondo->setAutoFillBackground(true);
+        if (piattaformaX11() && collegato())
+            impostaTipoFinestra(m_connessione->display(), m_sfondo->winId(),
+                                "_NET_WM_WINDOW_TYPE_DESKTOP");
+    }
+    if (const QScreen* schermo = QGuiApplication::primaryScreen())
+        m_sfondo->setGeometry(schermo->virtualGeometry());
+    m_sfondo->show();
+    m_sfondo->lower();
+}
+
+void X11DesktopLock::aggiornaBarra() {
+    const bool mostra = !valore(ProprietaLock::noTaskbar) && !m_rilasciato;
+    if (!mostra && !m_barra)
+        return;
+    if (!m_barra) {
+        m_barra = new BarraProgrammi;
+        m_barra->setAttribute(Qt::WA_DeleteOnClose);
+        m_barra->impostaMenu(m_startMenu);
+        if (piattaformaX11() && collegato())
+            impostaTipoFinestra(m_connessione->display(), m_barra->winId(),
+                                "_NET_WM_WINDOW_TYPE_DOCK");
+    }
+    const bool pulsante = valore(ProprietaLock::ReplaceStartmenu) && !m_rilasciato;
+    if (pulsante && !m_barra->pulsante())
+        m_barra->creaPulsante(m_startbutton);
+    else if (!pulsante)
+        m_barra->rimuoviPulsante();
+    m_barra->posiziona();
+    m_barra->setVisible(mostra);
+    if (mostra)
+        m_barra->raise();
+}
+
+void X11DesktopLock::impostaStartbutton(QObject* pulsante) {
+    m_startbutton = qobject_cast<QAbstractButton*>(pulsante);
+}
+
+void X11DesktopLock::impostaStartMenu(QObject* menu) {
+    m_startMenu = qobject_cast<QMenu*>(menu);
+    if (m_barra)
+        m_barra->impostaMenu(m_startMenu);
+}
+
+void X11DesktopLock::rilascia() {
+    if (m_rilasciato)
+        return;
+    m_rilasciato = true;
+    m_riprovaPuntatore.stop();
+    m_tasti->sbloccaTutto();
+    // A button held at this very moment would keep the mapping: the destructor of
+    // ImpostazioniServer tries again, and the next start restores it from the state file.
+    m_server->ripristinaPulsanteDestro();
+    m_server->ripristinaScorciatoieAccessibilita();
+    delete m_sfondo;
+    delete m_barra;
+    m_connessione->svuota();
+}
+
+} // namespace zt
