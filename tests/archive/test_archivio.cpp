@@ -1,0 +1,383 @@
+#include "Archivi.h"
+#include "archive/Archivio.h"
+#include "archive/Schema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zt;
+using zt::test::ConnessioneGrezza;
+
+class TestArchivio : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void aperturaNonCreaMaiUnArchivio_data();
+    void aperturaNonCreaMaiUnArchivio();
+    void percorsiConCaratteriSpeciali_data();
+    void percorsiConCaratteriSpeciali();
+    void creazioneRifiutaUnFileEsistente();
+    void ricercaPerCredenziali_data();
+    void ricercaPerCredenziali();
+    void ricercaPerCarta_data();
+    void ricercaPerCarta();
+    void sessioniNelFormatoCondiviso();
+    void chiusuraDellaSessione_data();
+    void chiusuraDellaSessione();
+    void addebito_data();
+    void addebito();
+    void transazioneNonConfermataSiPerdeAllaChiusura();
+    void programmiDellUtente();
+    void preferitiInOrdine();
+    void interoA16BitRifiutato_data();
+    void interoA16BitRifiutato();
+
+private:
+    QString nuovoArchivio();
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestArchivio::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+QString TestArchivio::nuovoArchivio() {
+    const QString percorso = m_dir->filePath(QString::fromLatin1(Archivio::nomeFile));
+    creaArchivioNuovo(percorso);
+    return percorso;
+}
+
+void TestArchivio::aperturaNonCreaMaiUnArchivio_data() {
+    QTest::addColumn<QByteArray>("contenuto"); // empty: no file at all
+    QTest::newRow("file mancante") << QByteArray();
+    QTest::newRow("file che non è un archivio")
+        << QByteArray("Standard Jet DB\0\0\0 non sqlite", 30);
+}
+
+void TestArchivio::aperturaNonCreaMaiUnArchivio() {
+    QFETCH(QByteArray, contenuto);
+    const QString percorso = m_dir->filePath(QStringLiteral("ZentorivalExplorer.mdb"));
+    if (!contenuto.isEmpty()) {
+        QFile f(percorso);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+    }
+    Archivio archivio(percorso);
+    QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.apri());
+    QVERIFY(!archivio.aperto());
+    QCOMPARE(QFile::exists(percorso), !contenuto.isEmpty());
+    if (!contenuto.isEmpty()) {
+        QFile f(percorso);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), contenuto);
+    }
+    archivio.chiudi(); // closing an unopened connection does nothing
+}
+
+void TestArchivio::percorsiConCaratteriSpeciali_data() {
+    QTest::addColumn<QString>("cartella");
+    QTest::newRow("spazi") << "Archivi Zentorival Explorer";
+    QTest::newRow("punto interrogativo e cancelletto") << "a?mode=rwc#b";
+    QTest::newRow("percento") << "100%20pieno";
+    QTest::newRow("accenti") << "città";
+}
+
+void TestArchivio::percorsiConCaratteriSpeciali() {
+    QFETCH(QString, cartella);
+    QVERIFY(QDir(m_dir->path()).mkpath(cartella));
+    const QString percorso = m_dir->filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
+    creaArchivioNuovo(percorso);
+    inserisciUtente(percorso, test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
+    Archivio archivio(percorso);
+    archivio.apri();
+    QVERIFY(archivio.cercaPerId(7).has_value());
+    QCOMPARE(QDir(m_dir->filePath(cartella)).entryList(QDir::Files),
+             QStringList{QStringLiteral("ZentorivalExplorer.mdb")});
+}
+
+void TestArchivio::creazioneRifiutaUnFileEsistente() {
+    const QString percorso = nuovoArchivio();
+    inserisciUtente(percorso, test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi")));
+    QVERIFY_THROWS_EXCEPTION(ErroreArchivio, creaArchivioNuovo(percorso));
+    Archivio archivio(percorso);
+    archivio.apri();
+    QVERIFY(archivio.cercaPerId(1).has_value());
+}
+
+void TestArchivio::ricercaPerCredenziali_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("atteso"); // 0: not found
+    QTest::newRow("giuste") << "mario"
+                            << "rossi" << 1;
+    QTest::newRow("maiuscole contano nel login") << "Mario"
+                                                 << "rossi" << 0;
+    QTest::newRow("maiuscole contano nella password") << "mario"
+                                                      << "ROSSI" << 0;
+    QTest::newRow("valore intero, non prefisso") << "mar"
+                                                 << "rossi" << 0;
+    QTest::newRow("spazio finale conta") << "mario "
+                                         << "rossi" << 0;
+    QTest::newRow("utente con smart card mai trovato") << "giulia"
+                                                       << "neri" << 0;
+    QTest::newRow("primo di due uguali") << "doppio"
+                                         << "x" << 3;
+    QTest::newRow("testo che sarebbe SQL") << "' OR 1=1 --"
+                                           << "' OR '1'='1" << 0;
+    QTest::newRow("login vuoto non trova chi ha login nullo") << ""
+                                                              << "" << 0;
+}
+
+void TestArchivio::ricercaPerCredenziali() {
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, atteso);
+    const QString percorso = nuovoArchivio();
+    RigaUtente mario = test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi"),
+                                    QStringLiteral("Mario"), QStringLiteral("Rossi"), 10.0);
+    mario.VisualizzaMenuIE = true;
+    mario.DriveAbilitati = 4;
+    inserisciUtente(percorso, mario);
+    RigaUtente giulia = test::utente(2, QStringLiteral("giulia"), QStringLiteral("neri"));
+    giulia.UsaSmartCard = true;
+    inserisciUtente(percorso, giulia);
+    inserisciUtente(percorso, test::utente(3, QStringLiteral("doppio"), QStringLiteral("x")));
+    inserisciUtente(percorso, test::utente(4, QStringLiteral("doppio"), QStringLiteral("x")));
+    {
+        ConnessioneGrezza grezza(percorso);
+        grezza.esegui(QStringLiteral("INSERT INTO Utenti (IDUtente) VALUES (5)"));
+    }
+    Archivio archivio(percorso);
+    archivio.apri();
+    const auto trovato = archivio.cercaPerCredenziali(login, password);
+    QCOMPARE(trovato ? trovato->IDUtente : 0, atteso);
+    if (atteso == 1) {
+        QCOMPARE(trovato->Nome, QStringLiteral("Mario"));
+        QCOMPARE(trovato->Saldo, 10.0);
+        QVERIFY(trovato->VisualizzaMenuIE);
+        QVERIFY(!trovato->ModalitaPrepagata);
+        QCOMPARE(trovato->DriveAbilitati, 4);
+    }
+}
+
+void TestArchivio::ricercaPerCarta_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("cognome");
+    QTest::addColumn<bool>("trovato");
+    QTest::newRow("tutti i campi") << 12 << "Giulia"
+                                   << "Neri" << true;
+    QTest::newRow("nome con altre maiuscole") << 12 << "GIULIA"
+                                              << "Neri" << false;
+    QTest::newRow("altro id") << 13 << "Giulia"
+                              << "Neri" << false;
+    QTest::newRow("utente senza smart card") << 1 << "Mario"
+                                             << "Rossi" << false;
+}
+
+void TestArchivio::ricercaPerCarta() {
+    QFETCH(int, id);
+    QFETCH(QString, nome);
+    QFETCH(QString, cognome);
+    QFETCH(bool, trovato);
+    const QString percorso = nuovoArchivio();
+    inserisciUtente(percorso, test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi"),
+                                           QStringLiteral("Mario"), QStringLiteral("Rossi")));
+    RigaUtente giulia =
+        test::utente(12, QString(), QString(), QStringLiteral("Giulia"), QStringLiteral("Neri"));
+    giulia.UsaSmartCard = true;
+    inserisciUtente(percorso, giulia);
+    Archivio archivio(percorso);
+    archivio.apri();
+    QCOMPARE(archivio.cercaPerCarta(id, nome, cognome).has_value(), trovato);
+}
+
+void TestArchivio::sessioniNelFormatoCondiviso() {
+    const QString percorso = nuovoArchivio();
+    Archivio archivio(percorso);
+    archivio.apri();
+    const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 7, 3));
+    QVERIFY(!archivio.utenteGiaConnesso(4));
+    archivio.iniziaTransazione();
+    const qint32 prima = archivio.aggiungiSessione(4, inizio, QStringLiteral("POSTAZIONE1"));
+    const qint32 seconda = archivio.aggiungiSessione(5, inizio, QStringLiteral("POSTAZIONE2"));
+    archivio.conferma();
+    QVERIFY(prima > 0);
+    QCOMPARE(seconda, prima + 1);
+    QVERIFY(archivio.utenteGiaConnesso(4));
+    QVERIFY(!archivio.utenteGiaConnesso(6));
+    QCOMPARE(archivio.sessioniAperte().size(), 2);
+    const auto riga = archivio.sessione(prima);
+    QVERIFY(riga.has_value());
+    QCOMPARE(riga->Inizio, inizio);
+    QVERIFY(!riga->Fine.isValid());
+    QCOMPARE(riga->Host, QStringLiteral("POSTAZIONE1"));
+    archivio.chiudi();
+
+    ConnessioneGrezza grezza(percorso);
+    QCOMPARE(grezza
+                 .valore(QStringLiteral("SELECT Inizio || '|' || typeof(Fine) || '|' || "
+                                        "SessioneAperta FROM Sessioni WHERE IDSessione = %1")
+                             .arg(prima))
+                 .toString(),
+             QStringLiteral("2026-03-05 09:07:03|null|1"));
+}
+
+void TestArchivio::chiusuraDellaSessione_data() {
+    QTest::addColumn<bool>("giaChiusa");
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<bool>("soloSeAperta");
+    QTest::addColumn<bool>("atteso");
+    QTest::newRow("aperta") << false << 4 << false << true;
+    QTest::newRow("aperta, solo se aperta") << false << 4 << true << true;
+    QTest::newRow("già chiusa si richiude") << true << 4 << false << true;
+    QTest::newRow("già chiusa, solo se aperta") << true << 4 << true << false;
+    QTest::newRow("di un altro utente") << false << 5 << false << false;
+}
+
+void TestArchivio::chiusuraDellaSessione() {
+    QFETCH(bool, giaChiusa);
+    QFETCH(int, utente);
+    QFETCH(bool, soloSeAperta);
+    QFETCH(bool, atteso);
+    const QString percorso = nuovoArchivio();
+    Archivio archivio(percorso);
+    archivio.apri();
+    const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 0));
+    const QDateTime fine(QDate(2026, 3, 5), QTime(10, 30, 15));
+    const qint32 id = archivio.aggiungiSessione(4, inizio, QStringLiteral("PC"));
+    if (giaChiusa)
+        archivio.chiudiSessione(id, 4, inizio, QStringLiteral("vecchio"));
+    const QString log = QStringLiteral("05/03/2026*09:00:00*http://127.0.0.1/\r\n");
+    QCOMPARE(archivio.chiudiSessione(id, utente, fine, log, soloSeAperta), atteso);
+    const auto riga = archivio.sessione(id);
+    QCOMPARE(riga->SessioneAperta, !giaChiusa && !atteso);
+    if (atteso) {
+        QCOMPARE(riga->Fine, fine);
+        QCOMPARE(riga->Log, log);
+        QVERIFY(!archivio.utenteGiaConnesso(4));
+    }
+}
+
+void TestArchivio::addebito_data() {
+    QTest::addColumn<double>("saldo");
+    QTest::addColumn<double>("importo");
+    QTest::addColumn<bool>("azzera");
+    QTest::addColumn<double>("atteso");
+    QTest::newRow("semplice") << 10.0 << 0.05 << false << 9.95;
+    QTest::newRow("arrotondato a 4 decimali") << 10.0 << 0.0083333333 << false << 9.9917;
+    QTest::newRow("mezzo arrotonda per eccesso") << 1.0 << 0.00005 << false << 1.0;
+    QTest::newRow("sotto zero resta") << 0.01 << 0.05 << false << -0.04;
+    QTest::newRow("sotto zero azzerato") << 0.01 << 0.05 << true << 0.0;
+    QTest::newRow("ricarica con importo negativo") << 1.0 << -2.5 << false << 3.5;
+}
+
+void TestArchivio::addebito() {
+    QFETCH(double, saldo);
+    QFETCH(double, importo);
+    QFETCH(bool, azzera);
+    QFETCH(double, atteso);
+    const QString percorso = nuovoArchivio();
+    RigaUtente u = test::utente(1, QStringLiteral("a"), QStringLiteral("b"));
+    u.Saldo = saldo;
+    inserisciUtente(percorso, u);
+    Archivio archivio(percorso);
+    archivio.apri();
+    const auto nuovo = archivio.addebita(1, importo, azzera);
+    QVERIFY(nuovo.has_value());
+    QCOMPARE(*nuovo, atteso);
+    QVERIFY(!archivio.addebita(99, importo).has_value());
+    archivio.chiudi();
+    ConnessioneGrezza grezza(percorso);
+    // Stored as the rounded number itself, which other programs read back unchanged.
+    QCOMPARE(grezza
+                 .valore(QStringLiteral("SELECT Saldo = round(Saldo, 4) AND typeof(Saldo) IN "
+                                        "('real','integer') FROM Utenti"))
+                 .toInt(),
+             1);
+    QCOMPARE(grezza.valore(QStringLiteral("SELECT Saldo FROM Utenti")).toDouble(), atteso);
+}
+
+void TestArchivio::transazioneNonConfermataSiPerdeAllaChiusura() {
+    const QString percorso = nuovoArchivio();
+    inserisciUtente(percorso, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                           QString(), 5));
+    Archivio archivio(percorso);
+    archivio.apri();
+    archivio.iniziaTransazione();
+    archivio.aggiungiSessione(1, QDateTime::currentDateTime(), QStringLiteral("PC"));
+    archivio.addebita(1, 1.0);
+    archivio.chiudi();
+    archivio.apri();
+    QVERIFY(archivio.sessioniAperte().isEmpty());
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, 5.0);
+
+    // Confirmed writes are seen by another connection at once.
+    archivio.iniziaTransazione();
+    archivio.addebita(1, 1.0);
+    archivio.conferma();
+    Archivio altra(percorso);
+    altra.apri();
+    QCOMPARE(altra.cercaPerId(1)->Saldo, 4.0);
+}
+
+void TestArchivio::programmiDellUtente() {
+    const QString percorso = nuovoArchivio();
+    {
+        ConnessioneGrezza grezza(percorso);
+        grezza.esegui(QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
+                                     "('Calcolatrice', '/usr/bin/xcalc')"));
+        grezza.esegui(QStringLiteral("INSERT INTO ApplicazioniUtente (IDUtente, IDApplicazione, "
+                                     "Autorun) VALUES (7, 1, 1), (7, 2, 0), (8, 2, 1)"));
+    }
+    Archivio archivio(percorso);
+    archivio.apri();
+    const auto programmi = archivio.programmiUtente(7);
+    QCOMPARE(programmi.size(), 2);
+    QCOMPARE(programmi[0].Descrizione, QStringLiteral("Internet Explorer"));
+    QCOMPARE(programmi[0].ExeName, QStringLiteral("IExplore.exe"));
+    QVERIFY(programmi[0].Autorun);
+    QCOMPARE(programmi[1].ExeName, QStringLiteral("/usr/bin/xcalc"));
+    QVERIFY(!programmi[1].Autorun);
+    QVERIFY(archivio.programmiUtente(9).isEmpty());
+}
+
+void TestArchivio::preferitiInOrdine() {
+    const QString percorso = nuovoArchivio();
+    {
+        ConnessioneGrezza grezza(percorso);
+        grezza.esegui(QStringLiteral("INSERT INTO TabPreferiti (Sito, URL) VALUES ('Zeta', "
+                                     "'http://z/'), ('Alfa', 'http://a/')"));
+    }
+    Archivio archivio(percorso);
+    archivio.apri();
+    const auto preferiti = archivio.preferiti();
+    QCOMPARE(preferiti.size(), 2);
+    QCOMPARE(preferiti[0].Sito, QStringLiteral("Zeta"));
+    QCOMPARE(preferiti[1].Url, QStringLiteral("http://a/"));
+}
+
+void TestArchivio::interoA16BitRifiutato_data() {
+    QTest::addColumn<int>("idUtente");
+    QTest::addColumn<bool>("accettato");
+    QTest::newRow("32767") << 32767 << true;
+    QTest::newRow("32768") << 32768 << false;
+    QTest::newRow("-32768") << -32768 << true;
+    QTest::newRow("-32769") << -32769 << false;
+}
+
+void TestArchivio::interoA16BitRifiutato() {
+    QFETCH(int, idUtente);
+    QFETCH(bool, accettato);
+    ConnessioneGrezza grezza(nuovoArchivio());
+    QCOMPARE(grezza.prova(QStringLiteral("INSERT INTO ApplicazioniUtente (IDUtente, "
+                                         "IDApplicazione) VALUES (%1, 1)")
+                              .arg(idUtente)),
+             accettato);
+    QCOMPARE(grezza.valore(QStringLiteral("SELECT count(*) FROM ApplicazioniUtente")).toInt(),
+             accettato ? 1 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestArchivio)
+#include "test_archivio.moc"
