@@ -1,0 +1,14 @@
+#pragma once
+
+namespace zt {
+
+// What the manager station's commands do on the workstation's session.
+class IComandiGestore {
+public:
+    virtual ~IComandiGestore() = default;
+    virtual void ChiudiSessione() = 0;
+    // Credit the manager has added to the current user (euro).
+    virtual void AggiungiCredito(double importo) = 0;
+};
+
+} // namespace zt

@@ -1,0 +1,400 @@
+#include "session/SessioneLogin.h"
+
+#include "archive/Archivio.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/Parti.h"
+#include "core/StatoFinestra.h"
+#include "core/VoceLog.h"
+#include "platform/clock/IClock.h"
+#include "platform/desktop/IDesktopLock.h"
+#include "platform/idle/IIdleTime.h"
+#include "platform/messages/IMessaggi.h"
+#include "session/Importi.h"
+#include "session/TestiSessione.h"
+
+#include <QFileInfo>
+
+namespace zt {
+
+namespace {
+
+QString testo(const char* t) {
+    return QString::fromUtf8(t);
+}
+
+// Rolls back and closes whatever state the archive connection is in; never throws.
+void chiudiSenzaConfermare(Archivio& archivio) noexcept {
+    try {
+        archivio.chiudi();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// Marks a login attempt in progress: close requests arriving meanwhile (from the messages the
+// login lets run) wait for its end instead of ending a half-opened session.
+class SessioneLogin::Occupato {
+public:
+    explicit Occupato(SessioneLogin& s) : m_s(s) { ++m_s.m_occupato; }
+    ~Occupato() { --m_s.m_occupato; }
+    Occupato(const Occupato&) = delete;
+    Occupato& operator=(const Occupato&) = delete;
+
+private:
+    SessioneLogin& m_s;
+};
+
+SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
+    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
+
+QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
+    return formattaImporto(importo, regionali);
+}
+
+// ---- login ---------------------------------------------------------------------------------
+
+void SessioneLogin::btConfermaClick(bool daPulsanteAccedi) {
+    if (!m_c.stato.EventiCartaAttivi || m_c.stato.UtenteConnesso || m_occupato > 0)
+        return;
+    {
+        Occupato occupato(*this);
+        tentaAccesso(daPulsanteAccedi);
+    }
+    eseguiRinviati();
+}
+
+void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
+    m_c.finestra.ImpostaFinestra(nullptr);
+    std::optional<RigaUtente> utente;
+    try {
+        m_c.archivio.apri();
+        applicaGiornaleAperto();
+        utente = identifica(daPulsanteAccedi);
+    } catch (const std::exception&) {
+        chiudiSenzaConfermare(m_c.archivio);
+        m_c.messaggi.messageBox(testo(testi::erroreConnessione));
+        return;
+    }
+    try {
+        if (utente && accettabile(*utente)) {
+            m_c.clientConfig.IDUtenteCorrente = utente->IDUtente;
+            m_c.navigazione.CreaPreferiti();
+            Login(*utente);
+        }
+    } catch (const std::exception& e) {
+        // The favourites could not be written, or the session could not be opened: nothing is
+        // kept, the window stays logged out and the error is reported.
+        chiudiSenzaConfermare(m_c.archivio);
+        m_c.finestra.ImpostaFinestra(nullptr);
+        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+        return;
+    }
+    chiudiSenzaConfermare(m_c.archivio);
+}
+
+// Throws when the archive cannot be read: that is a connection failure to the user.
+std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
+    if (daPulsanteAccedi) {
+        // Typed text goes to the archive only as bound values.
+        auto utente = m_c.archivio.cercaPerCredenziali(m_c.finestra.testoUtente(),
+                                                       m_c.finestra.testoPassword());
+        if (!utente) {
+            m_c.messaggi.mostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
+            m_c.finestra.focusPassword();
+        }
+        return utente;
+    }
+    auto utente = m_c.carta.AutenticaSmartCard();
+    if (!utente)
+        m_c.messaggi.mostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
+    return utente;
+}
+
+bool SessioneLogin::accettabile(const RigaUtente& utente) {
+    m_c.stato.SaldoCorrente = utente.Saldo;
+    m_c.stato.ModalitaPrepagataUtente = utente.ModalitaPrepagata;
+    if (UtenteGiaConnesso(utente.IDUtente)) {
+        m_c.messaggi.messageBox(testo(testi::utenteGiaConnesso));
+        return false;
+    }
+    if (!m_c.config.NavigazioneGratis && m_c.stato.ModalitaPrepagataUtente &&
+        m_c.config.AddebitoAllaConnessione + 0.01 >= m_c.stato.SaldoCorrente) {
+        m_c.messaggi.messageBox(testo(testi::creditoInsufficiente));
+        m_c.finestra.focusPassword();
+        return false;
+    }
+    return true;
+}
+
+bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
+    return m_c.archivio.utenteGiaConnesso(idUtente);
+}
+
+void SessioneLogin::Login(const RigaUtente& utente) {
+    Occupato occupato(*this);
+    const QDateTime adesso = m_c.clock.adesso();
+    // What the opening changes before its commit, put back if the archive refuses it.
+    const StatoFinestra statoPrima = m_c.stato;
+    const qint32 sessionePrima = m_c.clientConfig.IDSessioneCorrente;
+    const QString dominioPrima = m_c.clientConfig.DominioCorrente;
+    m_c.archivio.iniziaTransazione();
+    try {
+        apriSessione(utente, adesso);
+        m_c.archivio.conferma();
+    } catch (...) {
+        try {
+            m_c.archivio.annulla();
+        } catch (...) {
+        }
+        m_c.stato = statoPrima;
+        m_c.clientConfig.IDSessioneCorrente = sessionePrima;
+        m_c.clientConfig.DominioCorrente = dominioPrima;
+        throw;
+    }
+    m_c.stato.UtenteConnesso = true;
+    m_c.stato.InizioSessione = adesso;
+    m_c.stato.UltimoAddebito = adesso;
+    m_c.finestra.abilitaTimerAddebito(true);
+    m_c.finestra.ImpostaFinestra(&utente);
+    m_c.finestra.processaMessaggi();
+    completaLogin(utente);
+}
+
+// Inside the opening transaction: the session row, the log, the settings and the user's rights.
+void SessioneLogin::apriSessione(const RigaUtente& utente, const QDateTime& adesso) {
+    const qint32 idUtente = m_c.clientConfig.IDUtenteCorrente;
+    const qint32 idSessione =
+        m_c.archivio.aggiungiSessione(idUtente, adesso, m_c.config.LeggiNomeComputer().toUpper());
+    m_c.stato.SessionLog = voceLog(adesso, m_c.config.HomePage, m_c.regionali);
+    m_c.clientConfig.IDSessioneCorrente = idSessione;
+    m_c.finestra.svuotaCredenziali();
+    m_c.clientConfig.DominioCorrente.clear();
+    m_c.clientConfig.Salva();
+
+    m_c.restrizioni.ApplicaRestrizioniBrowser(utente.VisualizzaBarraIndirizzi);
+    m_c.stato.VisualizzaMenuIEUtente = utente.VisualizzaMenuIE;
+    m_c.stato.LinkEsterniDisabilitati = utente.DisabilitaLinkEsterni;
+    if (m_c.stato.LinkEsterniDisabilitati)
+        m_c.navigazione.ImpostaDominiocorrente(m_c.config.HomePage);
+    m_c.winLock.imposta(ProprietaLock::noRButton, !utente.AbilitaTastoDestro);
+    m_c.restrizioni.ImpostaDriveAbilitati(utente.DriveAbilitati);
+
+    if (m_c.config.AddebitoAllaConnessione > 0) {
+        const auto saldo = m_c.archivio.addebita(idUtente, m_c.config.AddebitoAllaConnessione);
+        if (!saldo)
+            throw ErroreArchivio("L'utente non è più presente negli archivi.");
+        m_c.stato.SaldoCorrente = *saldo;
+    }
+}
+
+// After the commit the session is open: a failing programs menu is reported but must not leave
+// the session without its announcement and clock.
+void SessioneLogin::completaLogin(const RigaUtente&) {
+    try {
+        m_c.programmi.CaricaListaProgrammi();
+    } catch (const std::exception& e) {
+        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+    m_c.notifiche.NotificaConnessione(true);
+    m_c.finestra.abilitaTimerAggiorna(true);
+}
+
+bool SessioneLogin::teUtenteKeyPress(int tasto) {
+    if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
+        return false;
+    m_c.finestra.focusPassword();
+    return true;
+}
+
+bool SessioneLogin::PasswordKeyPress(int tasto) {
+    if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
+        return false;
+    btConfermaClick(true);
+    return true;
+}
+
+// ---- clock and charging --------------------------------------------------------------------
+
+void SessioneLogin::TimerAggiornaTimer() {
+    StatoFinestra& s = m_c.stato;
+    if (!s.UtenteConnesso || m_occupato > 0)
+        return;
+    m_c.finestra.portaInCima();
+    const qint64 trascorsi = s.InizioSessione.msecsTo(m_c.clock.adesso());
+    const QString durata = testoDurata(trascorsi, m_c.regionali);
+    if (m_c.config.NavigazioneGratis) {
+        m_c.finestra.impostaTestoOrologio(QStringLiteral(" Tempo : ") + durata);
+    } else {
+        const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
+        QString orologio =
+            durata + QStringLiteral(" € ") +
+            formattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
+        if (s.ModalitaPrepagataUtente) {
+            const double residuo = s.SaldoCorrente - costo;
+            orologio +=
+                QStringLiteral(" (€ ") + formattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
+            m_c.finestra.impostaTestoOrologio(orologio);
+            if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
+                m_c.finestra.abilitaTimerAggiorna(false);
+                Logout(true);
+                m_c.finestra.portaInPrimoPiano();
+                m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
+            }
+        } else {
+            m_c.finestra.impostaTestoOrologio(orologio);
+        }
+    }
+    if (s.RilevaInattivita && s.UtenteConnesso) {
+        // An idle time that could not be measured never ends a session.
+        const auto inattivo = SecondiInattivita();
+        if (inattivo &&
+            static_cast<qint64>(*inattivo) > static_cast<qint64>(m_c.config.DisconnectMinutes) * 60)
+            Logout(true);
+    }
+}
+
+std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
+    if (!m_c.inattivita.disponibile())
+        return std::nullopt;
+    return m_c.inattivita.secondiInattivita();
+}
+
+void SessioneLogin::TimerAddebitoTimer() {
+    StatoFinestra& s = m_c.stato;
+    // During a login attempt the archive connection is the attempt's: this slice waits for the
+    // next debit, which charges it since `UltimoAddebito` does not move.
+    if (!s.UtenteConnesso || m_c.config.NavigazioneGratis || m_occupato > 0)
+        return;
+    const QDateTime adesso = m_c.clock.adesso();
+    try {
+        m_c.archivio.apri();
+        applicaGiornaleAperto();
+        m_c.archivio.iniziaTransazione();
+        const auto saldo = m_c.archivio.addebita(
+            m_c.clientConfig.IDUtenteCorrente,
+            costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario));
+        m_c.archivio.conferma();
+        m_c.archivio.chiudi();
+        if (saldo)
+            s.UltimoAddebito = adesso;
+    } catch (const std::exception& e) {
+        chiudiSenzaConfermare(m_c.archivio);
+        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- logout --------------------------------------------------------------------------------
+
+void SessioneLogin::Logout(bool chiudiRiga) {
+    StatoFinestra& s = m_c.stato;
+    m_c.finestra.abilitaTimerAggiorna(false);
+    const QDateTime adesso = m_c.clock.adesso();
+    ChiusuraInSospeso chiusura;
+    chiusura.IDSessione = m_c.clientConfig.IDSessioneCorrente;
+    chiusura.IDUtente = m_c.clientConfig.IDUtenteCorrente;
+    chiusura.Fine = adesso;
+    chiusura.Log = s.SessionLog;
+    chiusura.chiudiSessione = chiudiRiga;
+    chiusura.importo = costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario);
+    chiusura.azzeraSeNegativo =
+        s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito;
+
+    bool utentePresente = true;
+    QString errore;
+    try {
+        m_c.archivio.apri();
+        applicaGiornaleAperto();
+        m_c.archivio.iniziaTransazione();
+        utentePresente = m_c.archivio.cercaPerId(chiusura.IDUtente).has_value();
+        // The session row is closed even when its user has been deleted meanwhile: the
+        // session is over either way.
+        if (chiudiRiga)
+            m_c.archivio.chiudiSessione(chiusura.IDSessione, chiusura.IDUtente, chiusura.Fine,
+                                        chiusura.Log);
+        if (utentePresente)
+            m_c.archivio.addebita(chiusura.IDUtente, chiusura.importo, chiusura.azzeraSeNegativo);
+        m_c.archivio.conferma();
+        m_c.archivio.chiudi();
+    } catch (const std::exception& e) {
+        chiudiSenzaConfermare(m_c.archivio);
+        errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
+                 QString::fromUtf8(e.what());
+        try {
+            m_giornale.aggiungi(chiusura);
+        } catch (const std::exception& scrittura) {
+            errore += QLatin1Char('\n') + QString::fromUtf8(scrittura.what());
+        }
+    }
+
+    // The customer's session ends on the workstation whatever the archive said.
+    s.UtenteConnesso = false;
+    m_c.finestra.abilitaTimerAddebito(false);
+    for (const QString& programma : s.ProgrammiAvviati)
+        m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
+    m_c.finestra.ImpostaFinestra(nullptr);
+    m_c.notifiche.NotificaConnessione(false);
+    if (!utentePresente)
+        m_c.messaggi.messageBox(testo(testi::utenteNonPiuPresente));
+    if (!errore.isEmpty())
+        m_c.messaggi.erroreGenerale(errore);
+}
+
+void SessioneLogin::btLogoutClick() {
+    if (m_occupato > 0) {
+        m_rinviati.push_back(Rinviato::Uscita);
+        return;
+    }
+    if (m_c.stato.UtenteConnesso)
+        Logout(true);
+}
+
+void SessioneLogin::ChiudiSessione() {
+    if (m_occupato > 0) {
+        m_rinviati.push_back(Rinviato::ChiusuraGestore);
+        return;
+    }
+    if (!m_c.stato.UtenteConnesso)
+        return;
+    Logout(false);
+    m_c.finestra.portaInPrimoPiano();
+    m_c.messaggi.messageBox(testo(testi::chiusaDalGestore));
+}
+
+void SessioneLogin::AggiungiCredito(double importo) {
+    m_c.stato.SaldoCorrente += importo;
+}
+
+void SessioneLogin::eseguiRinviati() {
+    const auto rinviati = std::exchange(m_rinviati, {});
+    for (const Rinviato r : rinviati) {
+        if (r == Rinviato::Uscita)
+            btLogoutClick();
+        else
+            ChiudiSessione();
+    }
+}
+
+// ---- journal -------------------------------------------------------------------------------
+
+void SessioneLogin::applicaGiornaleAperto() {
+    try {
+        m_giornale.applica(m_c.archivio);
+    } catch (const std::exception&) {
+        // The journal stays as it is and is tried again at the next archive operation.
+    }
+}
+
+void SessioneLogin::ApplicaGiornale() {
+    if (m_giornale.vuoto() || m_occupato > 0)
+        return;
+    try {
+        m_c.archivio.apri();
+        applicaGiornaleAperto();
+    } catch (const std::exception&) {
+    }
+    chiudiSenzaConfermare(m_c.archivio);
+}
+
+} // namespace zt

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "session/GiornaleChiusure.h"
+#include "session/IComandiGestore.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace zt {
+
+class Archivio;
+class IAutenticazioneCarta;
+class IClock;
+class IDesktopLock;
+class IFinestraLogin;
+class IIdleTime;
+class IMessaggi;
+class INavigazione;
+class INotifiche;
+class IProgrammi;
+class IRegionalSettings;
+class IRestrizioniUtente;
+class TClientConfig;
+class TConfig;
+struct RigaUtente;
+struct StatoFinestra;
+
+// What the session logic works with: the window's state, the settings, the archive, the
+// platform services and the other parts of the window.
+struct ContestoSessione {
+    StatoFinestra& stato;
+    TClientConfig& clientConfig;
+    TConfig& config;
+    Archivio& archivio;
+    IClock& clock;
+    IRegionalSettings& regionali;
+    IMessaggi& messaggi;
+    IIdleTime& inattivita;
+    IDesktopLock& winLock;
+    IFinestraLogin& finestra;
+    IRestrizioniUtente& restrizioni;
+    INavigazione& navigazione;
+    IProgrammi& programmi;
+    IAutenticazioneCarta& carta;
+    INotifiche& notifiche;
+};
+
+// Login, session clock, charging and logout of the workstation. Runs on the main thread; the
+// form forwards its events here.
+class SessioneLogin final : public IComandiGestore {
+public:
+    static constexpr int intervalloAggiorna = 900;          // ms, `TimerAggiorna`
+    static constexpr int intervalloAddebito = 30000;        // ms, `TimerAddebito`
+    static constexpr unsigned coloreCampoAttivo = 0xFFFFCC; // RGB of a credential field with focus
+
+    explicit SessioneLogin(const ContestoSessione& contesto);
+
+    // A login attempt: by name and password when it comes from "Accedi" (or Enter in the
+    // password), by smart card otherwise.
+    void btConfermaClick(bool daPulsanteAccedi);
+    // Opens the session of `utente`; the archive is open and `IDUtenteCorrente` names the user.
+    void Login(const RigaUtente& utente);
+    bool UtenteGiaConnesso(qint32 idUtente);
+
+    void TimerAggiornaTimer();
+    void TimerAddebitoTimer();
+    // Ends the session; `chiudiRiga` also closes the session row.
+    void Logout(bool chiudiRiga);
+    void btLogoutClick();
+    void ChiudiSessione() override;
+    void AggiungiCredito(double importo) override;
+    // Whole seconds without input; nothing when it could not be measured.
+    std::optional<unsigned> SecondiInattivita() const;
+
+    // Enter in `teUtente` moves the focus to `Password`; returns true when the key was used.
+    bool teUtenteKeyPress(int tasto);
+    // Enter in `Password` runs the credential login; returns true when the key was used.
+    bool PasswordKeyPress(int tasto);
+
+    // Applies settlements left by a logout during an archive outage (at start and before every
+    // archive operation). Never throws: what cannot be applied waits for the next time.
+    void ApplicaGiornale();
+    GiornaleChiusure& giornale() { return m_giornale; }
+
+    static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
+
+private:
+    enum class Rinviato { Uscita, ChiusuraGestore };
+    class Occupato;
+
+    void tentaAccesso(bool daPulsanteAccedi);
+    std::optional<RigaUtente> identifica(bool daPulsanteAccedi);
+    bool accettabile(const RigaUtente& utente);
+    void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
+    void completaLogin(const RigaUtente& utente);
+    void eseguiRinviati();
+    void applicaGiornaleAperto();
+
+    ContestoSessione m_c;
+    GiornaleChiusure m_giornale;
+    int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
+    std::vector<Rinviato> m_rinviati;
+};
+
+} // namespace zt
