@@ -1,0 +1,30 @@
+#include "ui/MessaggiQt.h"
+
+#include "ui/FinestraMessaggio.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace zt {
+
+void MessaggiQt::messageBox(const QString& testo) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), testo,
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+int MessaggiQt::mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+                                int contestoAiuto) {
+    return MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
+}
+
+void MessaggiQt::erroreGenerale(const QString& testo) {
+    std::fprintf(stderr, "Errore: %s\n", testo.toLocal8Bit().constData());
+    std::fflush(stderr);
+    MostraMessaggio(testo, mtError, mbOK, 0);
+}
+
+} // namespace zt

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/messages/IMessaggi.h"
+
+namespace zt {
+
+// The message seam on screen: the plain message box, the program's message dialog and the
+// general error report (also written to stderr).
+class MessaggiQt final : public IMessaggi {
+public:
+    void messageBox(const QString& testo) override;
+    int mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+                        int contestoAiuto = 0) override;
+    void erroreGenerale(const QString& testo) override;
+};
+
+} // namespace zt
