@@ -1,0 +1,132 @@
+#include "Banco.h"
+
+#include "archive/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace zt::test {
+
+Banco::Banco() {
+    fileArchivio = cartella.filePath(QString::fromLatin1(Archivio::nomeFile));
+    creaArchivioNuovo(fileArchivio);
+    clientConfig = std::make_unique<TClientConfig>(cartella.path());
+    config = std::make_unique<TConfig>(cartella.path(), QStringLiteral("pelorinx"),
+                                       QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"), codePage,
+                                       regionali, sistema);
+    config->CostoOrario = 3.0;
+    config->AddebitoAllaConnessione = 0.0;
+    config->HomePage = QStringLiteral("http://www.esempio.it/");
+    archivio = std::make_unique<Archivio>(fileArchivio);
+    stato.EventiCartaAttivi = true;
+    sessione = std::make_unique<SessioneLogin>(
+        ContestoSessione{stato, *clientConfig, *config, *archivio, clock, regionali, messaggi,
+                         inattivita, winLock, finestra, parti, parti, parti, parti, parti});
+}
+
+Banco::~Banco() {
+    sessione.reset();
+    archivio.reset();
+}
+
+qint32 Banco::aggiungiUtente(const QString& login, const QString& password, double s,
+                             bool prepagato, bool usaCarta) {
+    RigaUtente u;
+    u.Login = login;
+    u.Password = password;
+    u.Nome = QStringLiteral("Nome ") + login;
+    u.Cognome = QStringLiteral("Cognome");
+    u.Saldo = s;
+    u.ModalitaPrepagata = prepagato;
+    u.UsaSmartCard = usaCarta;
+    u.DriveAbilitati = 4;
+    archivio->apri();
+    QSqlDatabase db = QSqlDatabase::database(archivio->nomeConnessione(), false);
+    const qint32 id = inserisciUtente(db, u);
+    archivio->chiudi();
+    return id;
+}
+
+void Banco::accedi(const QString& login, const QString& password) {
+    finestra.utente = login;
+    finestra.password = password;
+    sessione->btConfermaClick(true);
+}
+
+void Banco::avanza(qint64 millisecondi) {
+    const qint64 fine = clock.tickMs() + millisecondi;
+    if (m_prossimoAggiorna == 0) {
+        m_prossimoAggiorna = clock.tickMs() + SessioneLogin::intervalloAggiorna;
+        m_prossimoAddebito = clock.tickMs() + SessioneLogin::intervalloAddebito;
+    }
+    for (;;) {
+        const qint64 prossimo = std::min(m_prossimoAggiorna, m_prossimoAddebito);
+        if (prossimo > fine)
+            break;
+        clock.avanzaMs(prossimo - clock.tickMs());
+        if (prossimo == m_prossimoAddebito) {
+            m_prossimoAddebito += SessioneLogin::intervalloAddebito;
+            if (finestra.timerAddebito) {
+                const QDateTime prima = stato.UltimoAddebito;
+                sessione->TimerAddebitoTimer();
+                addebitiPeriodici += stato.UltimoAddebito != prima;
+            }
+        }
+        if (prossimo == m_prossimoAggiorna) {
+            m_prossimoAggiorna += SessioneLogin::intervalloAggiorna;
+            if (finestra.timerAggiorna)
+                sessione->TimerAggiornaTimer();
+        }
+    }
+    clock.avanzaMs(fine - clock.tickMs());
+}
+
+double Banco::saldo(qint32 idUtente) {
+    archivio->apri();
+    const auto u = archivio->cercaPerId(idUtente);
+    archivio->chiudi();
+    if (!u)
+        throw std::runtime_error("user row missing");
+    return u->Saldo;
+}
+
+std::optional<RigaSessione> Banco::sessione_(qint32 idSessione) {
+    archivio->apri();
+    auto s = archivio->sessione(idSessione);
+    archivio->chiudi();
+    return s;
+}
+
+qint64 Banco::righeSessioni() {
+    archivio->apri();
+    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM Sessioni"),
+                QSqlDatabase::database(archivio->nomeConnessione(), false));
+    const qint64 n = q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    archivio->chiudi();
+    return n;
+}
+
+void Banco::esegui(const QString& sql) {
+    archivio->apri();
+    QSqlQuery q(QSqlDatabase::database(archivio->nomeConnessione(), false));
+    const bool ok = q.exec(sql);
+    const QString errore = q.lastError().text();
+    q.finish();
+    archivio->chiudi();
+    if (!ok)
+        throw std::runtime_error((sql + QStringLiteral(": ") + errore).toStdString());
+}
+
+void Banco::archivioRaggiungibile(bool si) {
+    const QString altrove = fileArchivio + QStringLiteral(".altrove");
+    const bool ok =
+        si ? QFile::rename(altrove, fileArchivio) : QFile::rename(fileArchivio, altrove);
+    if (!ok)
+        throw std::runtime_error("cannot move the archive file");
+}
+
+} // namespace zt::test

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "archive/Archivio.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/Parti.h"
+#include "core/StatoFinestra.h"
+#include "platform/clock/FakeClock.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/desktop/IDesktopLock.h"
+#include "platform/idle/IIdleTime.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+#include "session/SessioneLogin.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace zt::test {
+
+// Every call the session makes on the window and the other parts, in order, as one list.
+struct Registro {
+    QStringList voci;
+    void operator()(const QString& voce) { voci << voce; }
+    qsizetype conta(const QString& voce) const { return voci.count(voce); }
+};
+
+class FinestraFinta final : public IFinestraLogin {
+public:
+    explicit FinestraFinta(Registro& r) : m_r(r) {}
+    QString utente, password, orologio;
+    bool timerAggiorna = false, timerAddebito = false;
+    std::function<void()> durantePompaggio; // what arrives while the login lets messages run
+
+    void ImpostaFinestra(const RigaUtente* u) override {
+        m_r(u ? QStringLiteral("ImpostaFinestra(%1)").arg(u->Login)
+              : QStringLiteral("ImpostaFinestra()"));
+    }
+    void processaMessaggi() override {
+        m_r(QStringLiteral("processaMessaggi"));
+        if (durantePompaggio)
+            durantePompaggio();
+    }
+    QString testoUtente() const override { return utente; }
+    QString testoPassword() const override { return password; }
+    void svuotaCredenziali() override {
+        utente.clear();
+        password.clear();
+    }
+    void focusPassword() override { m_r(QStringLiteral("focusPassword")); }
+    void impostaTestoOrologio(const QString& t) override { orologio = t; }
+    void portaInCima() override {}
+    void portaInPrimoPiano() override { m_r(QStringLiteral("portaInPrimoPiano")); }
+    void abilitaTimerAggiorna(bool a) override { timerAggiorna = a; }
+    void abilitaTimerAddebito(bool a) override { timerAddebito = a; }
+
+private:
+    Registro& m_r;
+};
+
+class PartiFinte final : public IRestrizioniUtente,
+                         public INavigazione,
+                         public IProgrammi,
+                         public IAutenticazioneCarta,
+                         public INotifiche {
+public:
+    PartiFinte(Registro& r, StatoFinestra& s) : m_r(r), m_s(s) {}
+    std::optional<RigaUtente> carta;
+    QStringList programmi; // what the programs menu offers
+    bool preferitiGuasti = false;
+
+    void ApplicaRestrizioniBrowser(bool barra) override {
+        m_r(QStringLiteral("ApplicaRestrizioniBrowser(%1)").arg(barra));
+    }
+    void ImpostaDriveAbilitati(qint32 d) override {
+        m_r(QStringLiteral("ImpostaDriveAbilitati(%1)").arg(d));
+    }
+    void CreaPreferiti() override {
+        m_r(QStringLiteral("CreaPreferiti"));
+        if (preferitiGuasti)
+            throw std::runtime_error("Nome di file non valido: \"a/b?.url\"");
+    }
+    void ImpostaDominiocorrente(const QString& url) override {
+        m_r(QStringLiteral("ImpostaDominiocorrente(%1)").arg(url));
+    }
+    void CaricaListaProgrammi() override {
+        m_r(QStringLiteral("CaricaListaProgrammi"));
+        m_s.ProgrammiAvviati = programmi;
+    }
+    bool TerminaProcesso(const QString& nome) override {
+        m_r(QStringLiteral("TerminaProcesso(%1)").arg(nome));
+        return true;
+    }
+    std::optional<RigaUtente> AutenticaSmartCard() override {
+        m_r(QStringLiteral("AutenticaSmartCard"));
+        return carta;
+    }
+    void NotificaConnessione(bool c) override {
+        m_r(QStringLiteral("NotificaConnessione(%1)").arg(c ? 1 : 2));
+    }
+
+private:
+    Registro& m_r;
+    StatoFinestra& m_s;
+};
+
+// A workstation with a real archive file in a temporary folder, a fake clock and recording
+// fakes of the window and the other parts.
+class Banco {
+public:
+    Banco();
+    ~Banco();
+
+    QTemporaryDir cartella;
+    QString fileArchivio;
+    FakeClock clock;
+    FakeRegionalSettings regionali;
+    FakeMessaggi messaggi;
+    FakeIdleTime inattivita;
+    FakeDesktopLock winLock;
+    FakeSystemInfo sistema;
+    CodePage codePage;
+    StatoFinestra stato;
+    Registro registro;
+    FinestraFinta finestra{registro};
+    PartiFinte parti{registro, stato};
+    std::unique_ptr<TClientConfig> clientConfig;
+    std::unique_ptr<TConfig> config;
+    std::unique_ptr<Archivio> archivio;
+    std::unique_ptr<SessioneLogin> sessione;
+
+    // A user in the archive; returns its IDUtente.
+    qint32 aggiungiUtente(const QString& login, const QString& password, double saldo,
+                          bool prepagato = false, bool usaCarta = false);
+    // Types the credentials and presses "Accedi".
+    void accedi(const QString& login, const QString& password);
+    // Moves the clock, firing the two session timers when they are due and enabled.
+    void avanza(qint64 millisecondi);
+
+    double saldo(qint32 idUtente);
+    std::optional<RigaSessione> sessione_(qint32 idSessione);
+    qint64 righeSessioni();
+    void esegui(const QString& sql);
+    // Makes the archive file unreachable or reachable again.
+    void archivioRaggiungibile(bool si);
+
+    qsizetype addebitiPeriodici = 0;
+
+private:
+    qint64 m_prossimoAggiorna = 0;
+    qint64 m_prossimoAddebito = 0;
+};
+
+} // namespace zt::test
