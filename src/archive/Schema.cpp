@@ -92,7 +92,8 @@ void creaIndiciRicerca(QSqlDatabase& db) {
         if (i.condizione)
             completo = completo && haCampo(db, tabella, QString::fromLatin1(i.condizione));
         // The row id already serves an INTEGER PRIMARY KEY.
-        if (!completo || (i.campi.size() == 1 && eChiavePrimariaIntera(db, tabella, i.campi[0])))
+        if (!completo || (!i.condizione && i.campi.size() == 1 &&
+                          eChiavePrimariaIntera(db, tabella, i.campi[0])))
             continue;
         QString sql =
             QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace zt {
+
+// Brings an older archive up to date in place: creates the tables and fields this workstation
+// needs, with initial values for the rows already there. Each step runs only when its table or
+// field is missing, so an up-to-date archive keeps every table, field and row.
+// Works on a connection of its own, open only while VerificaPresenzaCampi runs.
+class AggiornamentoArchivio {
+public:
+    explicit AggiornamentoArchivio(QString percorsoFile);
+    ~AggiornamentoArchivio();
+    AggiornamentoArchivio(const AggiornamentoArchivio&) = delete;
+    AggiornamentoArchivio& operator=(const AggiornamentoArchivio&) = delete;
+
+    // The whole upgrade. Throws ErroreArchivio when the archive cannot be opened or a field
+    // step fails; the steps done before the failure stay done.
+    void VerificaPresenzaCampi();
+
+    // True when the table has a field of that name (ASCII letters compared ignoring case).
+    // Throws ErroreArchivio when the table does not exist. Needs the connection open.
+    bool FieldExists(const QString& tabella, const QString& campo);
+    bool tabellaPresente(const QString& tabella);
+
+    // Opens and closes the upgrade's connection (VerificaPresenzaCampi does it itself).
+    void apri();
+    void chiudi();
+
+private:
+    void creaApplicazioni();
+    void creaApplicazioniUtente();
+    void passiSuiCampi();
+    void ricreaExeName();
+    void aggiungiCampo(const QString& tabella, const QString& campo, const QString& tipo);
+    void esegui(const QString& sql);
+
+    QString m_percorsoFile;
+    QString m_nomeConnessione;
+    QSqlDatabase m_db;
+};
+
+} // namespace zt
