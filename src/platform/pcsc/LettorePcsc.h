@@ -34,6 +34,8 @@ public:
     void rilascia() override;
 
     bool connesso() const { return m_carta != 0; }
+    // The protocol the service chose for the connection (SCARD_PROTOCOL_*).
+    DWORD protocolloAttivo() const { return m_protocollo; }
     bool monitoraggioAttivo() const { return m_osservatore.joinable(); }
 
 private:
