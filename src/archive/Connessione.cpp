@@ -48,7 +48,9 @@ void apriConnessione(QSqlDatabase& db, const QString& percorsoFile, bool crea) {
     if (!db.open()) {
         const QString testo = testoErrore(db.lastError());
         db.close();
-        throw ErroreArchivio((testo + QStringLiteral(": ") + percorsoFile).toStdString());
+        throw ErroreArchivio((QStringLiteral("Impossibile aprire l'archivio ") + percorsoFile +
+                              QStringLiteral(": ") + testo)
+                                 .toStdString());
     }
     try {
         // Other workstations may reach the file over a network file system: no WAL there.
@@ -58,7 +60,8 @@ void apriConnessione(QSqlDatabase& db, const QString& percorsoFile, bool crea) {
         esegui(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const ErroreArchivio& e) {
         db.close();
-        throw ErroreArchivio(std::string(e.what()) + ": " + percorsoFile.toStdString());
+        throw ErroreArchivio("Impossibile aprire l'archivio " + percorsoFile.toStdString() + ": " +
+                             e.what());
     }
 }
 
