@@ -162,8 +162,9 @@ void CollegamentoGestore::elaboraRighe() {
     for (;;) {
         const qsizetype inizio = primaRigaTipo(m_righe, 0);
         if (inizio < 0) {
-            if (m_righe.size() > massimoRighe)
-                m_righe.remove(0, m_righe.size() - massimoRighe);
+            // Lines that may precede a request; half the bound leaves room for its own lines.
+            if (m_righe.size() > massimoRighe / 2)
+                m_righe.remove(0, m_righe.size() - massimoRighe / 2);
             return;
         }
         const qsizetype prossima = primaRigaTipo(m_righe, inizio + 1);
