@@ -1,0 +1,114 @@
+#include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "session/CollegamentoGestore.h"
+#include "session/IComandiGestore.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace zt;
+
+namespace {
+
+constexpr int attesa = 20000;
+
+struct ComandiFinti final : IComandiGestore {
+    int chiusure = 0;
+    QList<double> crediti;
+    void ChiudiSessione() override { ++chiusure; }
+    void AggiungiCredito(double importo) override { crediti << importo; }
+};
+
+quint16 portaLibera() {
+    QTcpServer s;
+    s.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return s.serverPort();
+}
+
+} // namespace
+
+// The console manager and a workstation's link talking on loopback.
+class TestZentorivalManager : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void notificheEComandi();
+    void opzioniNonValide();
+
+private:
+    bool attendiUscita(const QString& testo);
+
+    QProcess m_manager;
+    QString m_uscita;
+};
+
+void TestZentorivalManager::initTestCase() {
+    QVERIFY(QFile::exists(QStringLiteral(ZT_BIN_DIR "/zentorival-manager")));
+}
+
+void TestZentorivalManager::cleanup() {
+    if (m_manager.state() != QProcess::NotRunning) {
+        m_manager.kill();
+        m_manager.waitForFinished(attesa);
+    }
+    m_uscita.clear();
+}
+
+bool TestZentorivalManager::attendiUscita(const QString& testo) {
+    return QTest::qWaitFor(
+        [&] {
+            m_uscita += QString::fromUtf8(m_manager.readAllStandardOutput());
+            return m_uscita.contains(testo);
+        },
+        attesa);
+}
+
+void TestZentorivalManager::notificheEComandi() {
+    const quint16 porta = portaLibera();
+    m_manager.start(QStringLiteral(ZT_BIN_DIR "/zentorival-manager"),
+                    {QStringLiteral("--porta"), QString::number(porta),
+                     QStringLiteral("--indirizzo"), QStringLiteral("127.0.0.1")});
+    QVERIFY(m_manager.waitForStarted(attesa));
+    QVERIFY(attendiUscita(QStringLiteral("In ascolto sulla porta %1").arg(porta)));
+
+    FakeMessaggi messaggi;
+    FakeRegionalSettings regionali;
+    CodePage codePage;
+    ComandiFinti comandi;
+    CollegamentoGestore link(QStringLiteral("127.0.0.1"), messaggi, regionali, codePage, porta);
+    link.impostaDestinatario(&comandi);
+    link.impostaIntervalloRiconnessione(200);
+    link.apri();
+    QVERIFY(QTest::qWaitFor([&] { return link.connesso(); }, attesa));
+    QVERIFY(attendiUscita(QStringLiteral("postazione 1 (127.0.0.1:")));
+
+    link.NotificaConnessione(true);
+    QVERIFY(attendiUscita(QStringLiteral("): login")));
+    m_manager.write("credito tutte 2.50\n");
+    QVERIFY(QTest::qWaitFor([&] { return !comandi.crediti.isEmpty(); }, attesa));
+    QCOMPARE(comandi.crediti, QList<double>{2.5});
+    m_manager.write("credito 1 due\n");
+    QVERIFY(attendiUscita(QStringLiteral("Importo non valido")));
+    m_manager.write("close\n");
+    QVERIFY(QTest::qWaitFor([&] { return comandi.chiusure == 1; }, attesa));
+    link.NotificaConnessione(false);
+    QVERIFY(attendiUscita(QStringLiteral("): logout")));
+    QVERIFY(messaggi.voci.empty());
+
+    m_manager.write("esci\n");
+    QVERIFY(m_manager.waitForFinished(attesa));
+    QCOMPARE(m_manager.exitCode(), 0);
+}
+
+void TestZentorivalManager::opzioniNonValide() {
+    m_manager.start(QStringLiteral(ZT_BIN_DIR "/zentorival-manager"),
+                    {QStringLiteral("--porta"), QStringLiteral("70000")});
+    QVERIFY(m_manager.waitForFinished(attesa));
+    QCOMPARE(m_manager.exitCode(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestZentorivalManager)
+#include "test_zentorival_manager.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/codepage/CodePage.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+class QTextStream;
+
+namespace zt {
+
+// The manager station's end of the link, for demos and tests: accepts the workstations,
+// prints their notices and sends them the close and credit commands typed on its input.
+class ConsoleGestore final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype massimoRiga = 4096;
+
+    ConsoleGestore(QTextStream& uscita, QChar separatoreDecimale, CodePage codePage,
+                   QObject* parent = nullptr);
+    ~ConsoleGestore() override;
+
+    bool ascolta(const QHostAddress& indirizzo, quint16 porta);
+    quint16 porta() const;
+    // One command line typed by the operator. Returns false for "esci".
+    bool comando(const QString& riga);
+
+private:
+    struct Postazione {
+        int numero = 0;
+        QTcpSocket* socket = nullptr;
+        QString nome; // address:port
+        QByteArray parziale;
+        bool scarta = false;
+        bool inSessione = false;
+    };
+
+    void nuovaConnessione();
+    void leggi(Postazione& p);
+    void riga(Postazione& p, const QString& testo);
+    void scrivi(const QString& testo);
+    void invia(const QString& chi, const QByteArray& messaggio);
+    QList<Postazione*> destinatari(const QString& chi);
+    // The amount as the workstations read it, or nothing when it is no amount.
+    std::optional<QString> importo(const QString& testo) const;
+    void aiuto();
+
+    QTextStream& m_uscita;
+    QChar m_separatore;
+    CodePage m_codePage;
+    QTcpServer* m_server;
+    QList<Postazione*> m_postazioni;
+    int m_prossimo = 1;
+};
+
+} // namespace zt
