@@ -8,8 +8,13 @@
 namespace zt {
 
 enum class RadiceRegistro { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
-enum class TipoValore { Nessuno, Testo /*REG_SZ*/, TestoEspandibile /*REG_EXPAND_SZ*/,
-                        Dword /*REG_DWORD*/, Altro };
+enum class TipoValore {
+    Nessuno,
+    Testo /*REG_SZ*/,
+    TestoEspandibile /*REG_EXPAND_SZ*/,
+    Dword /*REG_DWORD*/,
+    Altro
+};
 
 // A key that cannot be opened with full access, or a store that cannot be written.
 class ErroreRegistro : public std::runtime_error {
