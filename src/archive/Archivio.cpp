@@ -145,46 +145,44 @@ void Archivio::annulla() {
     esegui(q);
 }
 
-std::optional<RigaUtente> Archivio::cercaPerCredenziali(const QString& login,
-                                                        const QString& password) {
-    QSqlQuery q = prepara(m_nomeConnessione,
-                          QStringLiteral("SELECT ") + campiUtente +
-                              QStringLiteral(" FROM Utenti WHERE Login = :login AND Password = "
-                                             ":password AND NOT COALESCE(UsaSmartCard, 0) "
-                                             "ORDER BY rowid LIMIT 1"));
-    q.bindValue(QStringLiteral(":login"), login);
-    q.bindValue(QStringLiteral(":password"), password);
+namespace {
+// The first user row (table order) meeting `condizione`, whose parameters get `valori`.
+std::optional<RigaUtente> primoUtente(const QString& nomeConnessione, const QString& condizione,
+                                      const QList<std::pair<QString, QVariant>>& valori) {
+    QSqlQuery q = prepara(nomeConnessione, QStringLiteral("SELECT ") + campiUtente +
+                                               QStringLiteral(" FROM Utenti WHERE ") + condizione +
+                                               QStringLiteral(" ORDER BY rowid LIMIT 1"));
+    for (const auto& [nome, valore] : valori)
+        q.bindValue(nome, valore);
     esegui(q);
     if (!q.next())
         return std::nullopt;
     return leggiUtente(q);
+}
+} // namespace
+
+std::optional<RigaUtente> Archivio::cercaPerCredenziali(const QString& login,
+                                                        const QString& password) {
+    return primoUtente(
+        m_nomeConnessione,
+        QStringLiteral("Login = :login AND Password = :password AND NOT "
+                       "COALESCE(UsaSmartCard, 0)"),
+        {{QStringLiteral(":login"), login}, {QStringLiteral(":password"), password}});
 }
 
 std::optional<RigaUtente> Archivio::cercaPerCarta(qint32 idUtente, const QString& nome,
                                                   const QString& cognome) {
-    QSqlQuery q = prepara(m_nomeConnessione,
-                          QStringLiteral("SELECT ") + campiUtente +
-                              QStringLiteral(" FROM Utenti WHERE IDUtente = :id AND Nome = :nome "
-                                             "AND Cognome = :cognome AND COALESCE(UsaSmartCard, "
-                                             "0) ORDER BY rowid LIMIT 1"));
-    q.bindValue(QStringLiteral(":id"), idUtente);
-    q.bindValue(QStringLiteral(":nome"), nome);
-    q.bindValue(QStringLiteral(":cognome"), cognome);
-    esegui(q);
-    if (!q.next())
-        return std::nullopt;
-    return leggiUtente(q);
+    return primoUtente(m_nomeConnessione,
+                       QStringLiteral("IDUtente = :id AND Nome = :nome AND Cognome = :cognome AND "
+                                      "COALESCE(UsaSmartCard, 0)"),
+                       {{QStringLiteral(":id"), idUtente},
+                        {QStringLiteral(":nome"), nome},
+                        {QStringLiteral(":cognome"), cognome}});
 }
 
 std::optional<RigaUtente> Archivio::cercaPerId(qint32 idUtente) {
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("SELECT ") + campiUtente +
-                                                 QStringLiteral(" FROM Utenti WHERE IDUtente = :id "
-                                                                "ORDER BY rowid LIMIT 1"));
-    q.bindValue(QStringLiteral(":id"), idUtente);
-    esegui(q);
-    if (!q.next())
-        return std::nullopt;
-    return leggiUtente(q);
+    return primoUtente(m_nomeConnessione, QStringLiteral("IDUtente = :id"),
+                       {{QStringLiteral(":id"), idUtente}});
 }
 
 bool Archivio::utenteGiaConnesso(qint32 idUtente) {
