@@ -313,12 +313,13 @@ void TestArchivio::transazioneNonConfermataSiPerdeAllaChiusura() {
     QVERIFY(archivio.sessioniAperte().isEmpty());
     QCOMPARE(archivio.cercaPerId(1)->Saldo, 5.0);
 
-    // Confirmed writes are seen by another connection at once.
-    archivio.iniziaTransazione();
-    archivio.addebita(1, 1.0);
-    archivio.conferma();
+    // Another workstation sees the write at the commit, not before.
     Archivio altra(percorso);
     altra.apri();
+    archivio.iniziaTransazione();
+    archivio.addebita(1, 1.0);
+    QCOMPARE(altra.cercaPerId(1)->Saldo, 5.0);
+    archivio.conferma();
     QCOMPARE(altra.cercaPerId(1)->Saldo, 4.0);
 }
 
