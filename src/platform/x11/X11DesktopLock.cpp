@@ -160,6 +160,13 @@ void X11DesktopLock::aggiornaSfondo() {
         m_sfondo->setGeometry(schermo->virtualGeometry());
     m_sfondo->show();
     m_sfondo->lower();
+    // The toolkit's own lowering may be dropped when no window manager runs: our connection
+    // puts the backdrop at the bottom once the toolkit's map request has gone out.
+    if (piattaformaX11() && collegato()) {
+        Display* d = m_connessione->display();
+        XLowerWindow(d, m_sfondo->winId());
+        XSync(d, False);
+    }
 }
 
 void X11DesktopLock::aggiornaBarra() {

@@ -1,0 +1,53 @@
+// A small X client that the tests aim keys and clicks at. It takes the input focus when it is
+// mapped and writes what it receives, one line each, to a log file:
+//   pronta | tasto <keysym> | pulsante <n> | chiusa
+// Usage: zt_x11_vittima TITOLO ISTANZA CLASSE FILE_LOG
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "uso: %s TITOLO ISTANZA CLASSE FILE_LOG\n", argv[0]);
+        return 2;
+    }
+    std::FILE* log = std::fopen(argv[4], "a");
+    Display* d = XOpenDisplay(nullptr);
+    if (!log || !d)
+        return 1;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 400, 300, 0, 0,
+                                         WhitePixel(d, DefaultScreen(d)));
+    XStoreName(d, w, argv[1]);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(argv[1]),
+                    static_cast<int>(std::strlen(argv[1])));
+    XClassHint classe{argv[2], argv[3]};
+    XSetClassHint(d, w, &classe);
+    Atom chiudi = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, w, &chiudi, 1);
+    XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XMapRaised(d, w);
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == MapNotify) {
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSync(d, False);
+            std::fprintf(log, "pronta\n");
+        } else if (ev.type == KeyPress) {
+            const KeySym k = XLookupKeysym(&ev.xkey, 0);
+            const char* nome = XKeysymToString(k);
+            std::fprintf(log, "tasto %s\n", nome ? nome : "?");
+        } else if (ev.type == ButtonPress) {
+            std::fprintf(log, "pulsante %u\n", ev.xbutton.button);
+        } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == chiudi) {
+            std::fprintf(log, "chiusa\n");
+            std::fclose(log);
+            XCloseDisplay(d);
+            return 0;
+        }
+        std::fflush(log);
+    }
+}
