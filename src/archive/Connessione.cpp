@@ -12,10 +12,11 @@ namespace zt {
 namespace {
 
 QString uriFile(const QString& percorsoFile, bool crea) {
-    // '?', '#' and '%' would end or change the path inside a URI.
+    // '?', '#' and '%' would end or change the path inside a URI; the empty authority keeps a
+    // path starting with "//" a path.
     const QByteArray percorso =
         QUrl::toPercentEncoding(QFileInfo(percorsoFile).absoluteFilePath(), "/");
-    return QStringLiteral("file:") + QString::fromLatin1(percorso) +
+    return QStringLiteral("file://") + QString::fromLatin1(percorso) +
            (crea ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
 }
 

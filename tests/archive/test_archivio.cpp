@@ -81,6 +81,7 @@ void TestArchivio::percorsiConCaratteriSpeciali_data() {
     QTest::newRow("punto interrogativo e cancelletto") << "a?mode=rwc#b";
     QTest::newRow("percento") << "100%20pieno";
     QTest::newRow("accenti") << "città";
+    QTest::newRow("barre doppie") << "a//b";
 }
 
 void TestArchivio::percorsiConCaratteriSpeciali() {
