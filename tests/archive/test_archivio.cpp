@@ -124,6 +124,8 @@ void TestArchivio::ricercaPerCredenziali_data() {
                                                        << "neri" << 0;
     QTest::newRow("primo di due uguali") << "doppio"
                                          << "x" << 3;
+    QTest::newRow("smart card scritta come -1") << "meno"
+                                                << "uno" << 0;
     QTest::newRow("testo che sarebbe SQL") << "' OR 1=1 --"
                                            << "' OR '1'='1" << 0;
     QTest::newRow("login vuoto non trova chi ha login nullo") << ""
@@ -148,6 +150,9 @@ void TestArchivio::ricercaPerCredenziali() {
     {
         ConnessioneGrezza grezza(percorso);
         grezza.esegui(QStringLiteral("INSERT INTO Utenti (IDUtente) VALUES (5)"));
+        // Another program may write yes as -1, as Jet does.
+        grezza.esegui(QStringLiteral("INSERT INTO Utenti (IDUtente, Login, Password, "
+                                     "UsaSmartCard) VALUES (6, 'meno', 'uno', -1)"));
     }
     Archivio archivio(percorso);
     archivio.apri();
