@@ -1,8 +1,11 @@
 #include "platform/chromium/CanaleDevTools.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -14,7 +17,8 @@
 namespace zt {
 
 CanaleDevTools::CanaleDevTools(int fdScrittura, int fdLettura, QObject* parent)
-    : QObject(parent), m_fdScrittura(fdScrittura), m_fdLettura(fdLettura) {
+    : QObject(parent), m_fdScrittura(fdScrittura), m_fdLettura(fdLettura),
+      m_traccia(!qEnvironmentVariableIsEmpty("ZT_DEVTOOLS_TRACCIA")) {
     ::fcntl(m_fdLettura, F_SETFL, ::fcntl(m_fdLettura, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(m_fdLettura, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
@@ -77,13 +81,17 @@ void CanaleDevTools::invia(const QString& metodo, const QJsonObject& parametri,
         return;
     }
     const qint64 id = m_prossimoId++;
-    QJsonObject messaggio{{QStringLiteral("id"), id}, {QStringLiteral("method"), metodo},
+    QJsonObject messaggio{{QStringLiteral("id"), id},
+                          {QStringLiteral("method"), metodo},
                           {QStringLiteral("params"), parametri}};
     if (!sessione.isEmpty())
         messaggio.insert(QStringLiteral("sessionId"), sessione);
     if (risposta)
         m_risposte.insert(id, std::move(risposta));
-    scrivi(QJsonDocument(messaggio).toJson(QJsonDocument::Compact) + '\0');
+    const QByteArray testo = QJsonDocument(messaggio).toJson(QJsonDocument::Compact);
+    if (m_traccia)
+        qDebug("devtools >> %s", testo.left(400).constData());
+    scrivi(testo + '\0');
 }
 
 QJsonObject CanaleDevTools::chiama(const QString& metodo, const QJsonObject& parametri,
@@ -91,43 +99,41 @@ QJsonObject CanaleDevTools::chiama(const QString& metodo, const QJsonObject& par
     bool arrivata = false;
     QJsonObject risultato;
     QString errore;
+    QEventLoop ciclo;
     invia(metodo, parametri, sessione, [&](const QJsonObject& r, const QString& e) {
         arrivata = true;
         risultato = r;
         errore = e;
+        ciclo.quit();
     });
     const qint64 id = m_prossimoId - 1;
     QElapsedTimer orologio;
     orologio.start();
+    // The main loop keeps running while we wait, as in a modal dialog: the browser may hold
+    // the answer until a paused request has been decided, or until a page has been served.
+    const bool conCiclo = QCoreApplication::instance() &&
+                          QThread::currentThread() == QCoreApplication::instance()->thread();
     while (!arrivata) {
-        // Only the awaited answer is taken out of the queue; the rest keeps its order.
-        for (auto it = m_messaggi.begin(); it != m_messaggi.end(); ++it) {
-            if (it->value(QStringLiteral("id")).toInteger(-1) == id) {
-                const QJsonObject messaggio = *it;
-                m_messaggi.erase(it);
-                consegna(messaggio);
-                break;
-            }
+        if (!m_messaggi.empty()) {
+            const QJsonObject messaggio = m_messaggi.front();
+            m_messaggi.pop_front();
+            consegna(messaggio);
+            continue;
         }
-        if (arrivata)
-            break;
         const qint64 resta = attesaMs - orologio.elapsed();
         if (!aperto() || resta <= 0) {
             m_risposte.remove(id);
-            throw ErroreDevTools(
-                QStringLiteral("%1: %2")
-                    .arg(metodo, aperto() ? QStringLiteral("nessuna risposta")
-                                          : QStringLiteral("canale chiuso"))
-                    .toStdString());
+            throw ErroreDevTools(QStringLiteral("%1: %2")
+                                     .arg(metodo, aperto() ? QStringLiteral("nessuna risposta")
+                                                           : QStringLiteral("canale chiuso"))
+                                     .toStdString());
         }
-        leggiBloccante(static_cast<int>(resta));
-    }
-    if (!m_messaggi.empty() && !m_consegnaProgrammata) {
-        m_consegnaProgrammata = true;
-        QTimer::singleShot(0, this, [this] {
-            m_consegnaProgrammata = false;
-            consegnaInAttesa();
-        });
+        if (conCiclo) {
+            QTimer::singleShot(resta, &ciclo, &QEventLoop::quit);
+            ciclo.exec(QEventLoop::ExcludeUserInputEvents);
+        } else {
+            leggiBloccante(static_cast<int>(resta));
+        }
     }
     if (!errore.isEmpty())
         throw ErroreDevTools(QStringLiteral("%1: %2").arg(metodo, errore).toStdString());
@@ -168,6 +174,8 @@ void CanaleDevTools::separaMessaggi() {
         const QByteArray testo = m_buffer.mid(inizio, fine - inizio);
         inizio = fine + 1;
         const QJsonDocument doc = QJsonDocument::fromJson(testo);
+        if (m_traccia)
+            qDebug("devtools << %s", testo.left(400).constData());
         if (doc.isObject())
             m_messaggi.push_back(doc.object());
     }
@@ -191,9 +199,9 @@ void CanaleDevTools::consegna(const QJsonObject& messaggio) {
             return;
         const QJsonObject errore = messaggio.value(QStringLiteral("error")).toObject();
         risposta(messaggio.value(QStringLiteral("result")).toObject(),
-                 errore.isEmpty() ? QString()
-                                  : errore.value(QStringLiteral("message")).toString(
-                                        QStringLiteral("errore")));
+                 errore.isEmpty()
+                     ? QString()
+                     : errore.value(QStringLiteral("message")).toString(QStringLiteral("errore")));
         return;
     }
     emit evento(messaggio.value(QStringLiteral("method")).toString(),

@@ -21,8 +21,8 @@ public:
 
 // One DevTools connection over a pair of pipes: JSON messages, each ended by a NUL byte.
 // Commands may be sent without waiting (the answer, if wanted, reaches a callback) or waited
-// for; while waiting, everything else that arrives is kept and handed out afterwards in its
-// order, so no event handler runs inside a waiting call.
+// for; while waiting, the main loop runs as in a modal dialog (user input aside), and events are
+// handed out as they come, in their order: the browser may need one of them answered first.
 class CanaleDevTools final : public QObject {
     Q_OBJECT
 public:
@@ -61,8 +61,8 @@ private:
     std::deque<QJsonObject> m_messaggi;
     QHash<qint64, Risposta> m_risposte;
     qint64 m_prossimoId = 1;
-    bool m_consegnaProgrammata = false;
     bool m_chiusuraSegnalata = false;
+    bool m_traccia = false; // every message on stderr, for diagnosing a browser's conduct
 };
 
 } // namespace zt

@@ -52,10 +52,9 @@ int spostaInAlto(int fd) {
 
 } // namespace
 
-ChromiumBrowser::ChromiumBrowser(OpzioniChromium opzioni, IMessaggi& messaggi,
-                                 IRegistro* registro, QObject* parent)
-    : QObject(parent), m_opzioni(std::move(opzioni)), m_messaggi(messaggi),
-      m_registro(registro) {
+ChromiumBrowser::ChromiumBrowser(OpzioniChromium opzioni, IMessaggi& messaggi, IRegistro* registro,
+                                 QObject* parent)
+    : QObject(parent), m_opzioni(std::move(opzioni)), m_messaggi(messaggi), m_registro(registro) {
     if (m_opzioni.cartellaProfili.isEmpty())
         m_opzioni.cartellaProfili = QDir::tempPath();
 }
@@ -79,6 +78,10 @@ bool ChromiumBrowser::inEsecuzione() const {
 
 QString ChromiumBrowser::cartellaProfilo() const {
     return m_profilo ? m_profilo->cartella() : QString();
+}
+
+qint64 ChromiumBrowser::pidProcesso() const {
+    return m_processo ? m_processo->processId() : 0;
 }
 
 bool ChromiumBrowser::senzaMenu(qint64 finestra) const {
@@ -122,8 +125,11 @@ qint64 ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url) {
         return id;
     } catch (const std::exception& e) {
         qWarning("Chromium: %s", e.what());
-        if (m_processo && !m_canale)
+        if (!inEsecuzione()) {
+            // Nothing half-started is kept, and the next try starts from a fresh profile.
             fermaProcesso();
+            m_profilo.reset();
+        }
         throw ErroreBrowser(kErroreAvvio.toStdString());
     }
 }
@@ -243,8 +249,7 @@ void ChromiumBrowser::naviga(const QString& target, const QString& url) {
     m_canale->invia(s("Page.navigate"), {{s("url"), url}}, pagina.sessione);
 }
 
-QJsonValue ChromiumBrowser::valuta(qint64 finestra, const QString& espressione,
-                                   bool gestoUtente) {
+QJsonValue ChromiumBrowser::valuta(qint64 finestra, const QString& espressione, bool gestoUtente) {
     const QString sessione = m_pagine.value(m_finestre.value(finestra).target).sessione;
     if (!inEsecuzione() || sessione.isEmpty())
         throw ErroreBrowser("finestra sconosciuta");
@@ -311,8 +316,7 @@ void ChromiumBrowser::suCollegamento(const QJsonObject& p, const QString& sessio
     if (tipo != s("page") && tipo != s("iframe")) {
         // Workers and the like: nothing to watch.
         riprendi();
-        m_canale->invia(s("Target.detachFromTarget"), {{s("sessionId"), sessione}},
-                        sessioneMadre);
+        m_canale->invia(s("Target.detachFromTarget"), {{s("sessionId"), sessione}}, sessioneMadre);
         return;
     }
     m_targetDiSessione.insert(sessione, target);
@@ -331,18 +335,22 @@ void ChromiumBrowser::suCollegamento(const QJsonObject& p, const QString& sessio
     }
     Pagina& pagina = m_pagine[target];
     pagina.sessione = sessione;
-    if (!info.value(s("openerId")).toString().isEmpty() && !gestisciPopup(target))
-        return;
+    if (!info.value(s("openerId")).toString().isEmpty())
+        gestisciPopup(target);
     riprendi();
+    if (m_pagine[target].annullata) {
+        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+        return;
+    }
     const QString inSospeso = std::exchange(m_pagine[target].navigazioneInSospeso, QString());
     if (!inSospeso.isEmpty())
         naviga(target, inSospeso);
     controllaCaricamento(info);
 }
 
-bool ChromiumBrowser::gestisciPopup(const QString& target) {
+void ChromiumBrowser::gestisciPopup(const QString& target) {
     if (!m_gestori.newWindow)
-        return true;
+        return;
     std::unique_ptr<FinestraBrowser> finestra;
     bool annulla = false;
     try {
@@ -353,8 +361,10 @@ bool ChromiumBrowser::gestisciPopup(const QString& target) {
         m_messaggi.messageBox(kErrorePopup);
     }
     if (annulla) {
-        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
-        return false;
+        // The opener waits until its new window runs; the pop-up then goes before it loads
+        // anything (its requests, if any are made meanwhile, get an empty answer).
+        m_pagine[target].annullata = true;
+        return;
     }
     if (finestra) {
         if (m_finestre.contains(finestra->id))
@@ -362,7 +372,6 @@ bool ChromiumBrowser::gestisciPopup(const QString& target) {
         else
             m_messaggi.messageBox(kErrorePopup);
     }
-    return true;
 }
 
 void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& sessione) {
@@ -377,6 +386,10 @@ void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& se
                          {s("responseHeaders"), QJsonArray{}}},
                         sessione);
     };
+    if (m_pagine.value(target).annullata) {
+        blocca();
+        return;
+    }
     const qint64 destinazione =
         m_pagine.contains(target) ? std::exchange(m_pagine[target].destinazionePopup, 0) : 0;
     if (destinazione && m_finestre.contains(destinazione)) {

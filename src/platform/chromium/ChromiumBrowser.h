@@ -50,6 +50,7 @@ public:
 
     // The profile folder of the running session, empty when there is none.
     QString cartellaProfilo() const;
+    qint64 pidProcesso() const;
     // Whether the window was opened in app mode (no toolbar, no menus).
     bool senzaMenu(qint64 finestra) const;
     bool finestraAperta(qint64 finestra) const { return m_finestre.contains(finestra); }
@@ -69,6 +70,7 @@ private:
         bool finestraCaricata = false;
         QString navigazioneInSospeso;
         qint64 destinazionePopup = 0; // window that takes this pop-up's page
+        bool annullata = false;       // a pop-up the handler refused
     };
     struct Finestra {
         QString target;
@@ -85,7 +87,7 @@ private:
 
     void suEvento(const QString& metodo, const QJsonObject& p, const QString& sessione);
     void suCollegamento(const QJsonObject& p, const QString& sessioneMadre);
-    bool gestisciPopup(const QString& target);
+    void gestisciPopup(const QString& target);
     void suRichiestaSospesa(const QJsonObject& p, const QString& sessione);
     void controllaCaricamento(const QJsonObject& infoTarget);
     void suProcessoFinito();

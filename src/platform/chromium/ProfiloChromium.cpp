@@ -14,9 +14,9 @@ void scrivi(const QString& percorso, const QByteArray& contenuto) {
     QSaveFile file(percorso);
     if (!file.open(QIODevice::WriteOnly) || file.write(contenuto) != contenuto.size() ||
         !file.commit())
-        throw ErroreBrowser(
-            QStringLiteral("Impossibile scrivere %1: %2").arg(percorso, file.errorString())
-                .toStdString());
+        throw ErroreBrowser(QStringLiteral("Impossibile scrivere %1: %2")
+                                .arg(percorso, file.errorString())
+                                .toStdString());
 }
 
 QJsonObject cartellaSegnalibri(const QString& id, const QString& nome, QJsonArray figli = {}) {
@@ -35,9 +35,9 @@ ProfiloChromium::ProfiloChromium(const QString& cartellaBase,
                                  const AspettoBrowser& aspetto)
     : m_cartella(QDir(cartellaBase).filePath(QStringLiteral("zentorival-chromium-XXXXXX"))) {
     if (!m_cartella.isValid() || !QDir(m_cartella.path()).mkpath(QStringLiteral("Default")))
-        throw ErroreBrowser(
-            QStringLiteral("Impossibile creare il profilo del browser in %1").arg(cartellaBase)
-                .toStdString());
+        throw ErroreBrowser(QStringLiteral("Impossibile creare il profilo del browser in %1")
+                                .arg(cartellaBase)
+                                .toStdString());
     const QDir dir(m_cartella.path());
     scrivi(dir.filePath(QStringLiteral("Default/Bookmarks")), segnalibri(preferiti));
     scrivi(dir.filePath(QStringLiteral("Default/Preferences")), preferenze(aspetto));
@@ -70,8 +70,8 @@ QByteArray ProfiloChromium::segnalibri(const QList<IBrowser::Preferito>& preferi
          cartellaSegnalibri(QStringLiteral("2"), QStringLiteral("Altri preferiti"))},
         {QStringLiteral("synced"),
          cartellaSegnalibri(QStringLiteral("3"), QStringLiteral("Preferiti su dispositivi"))}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("roots"), radici},
-                                     {QStringLiteral("version"), 1}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("roots"), radici}, {QStringLiteral("version"), 1}})
         .toJson();
 }
 

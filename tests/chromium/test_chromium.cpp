@@ -1,0 +1,366 @@
+// End-to-end tests of the Chromium browser and its window monitor: a real headless Chromium on
+// pages served from two loopback sites by the test itself.
+#include "chromium/ServerProva.h"
+#include "platform/chromium/ChromiumBrowser.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/registry/IRegistro.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <map>
+
+using namespace zt;
+using zt::test::ServerProva;
+
+namespace {
+
+constexpr int kAttesa = 60000;
+
+// The few registry values the browser reads, kept in memory.
+class RegistroProva final : public IRegistro {
+public:
+    std::map<QString, quint32> dword;
+    std::map<QString, QString> testi;
+    static QString chiave(const QString& k, const QString& n) { return (k + '|' + n).toLower(); }
+    bool puoAprire(RadiceRegistro, const QString&, bool) override { return true; }
+    QStringList sottochiavi(RadiceRegistro, const QString&) override { return {}; }
+    TipoValore tipo(RadiceRegistro, const QString&, const QString&) override {
+        return TipoValore::Nessuno;
+    }
+    std::optional<quint32> leggiDword(RadiceRegistro, const QString& k, const QString& n) override {
+        const auto it = dword.find(chiave(k, n));
+        return it == dword.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::optional<QString> leggiTesto(RadiceRegistro, const QString& k, const QString& n) override {
+        const auto it = testi.find(chiave(k, n));
+        return it == testi.end() ? std::nullopt : std::optional(it->second);
+    }
+    void scriviDword(RadiceRegistro, const QString& k, const QString& n, quint32 v) override {
+        dword[chiave(k, n)] = v;
+    }
+    void scriviTesto(RadiceRegistro, const QString& k, const QString& n, const QString& v,
+                     bool) override {
+        testi[chiave(k, n)] = v;
+    }
+};
+
+// Stands in for the page filter: a restricted user stays on the current site unless the
+// address is a favourite, which moves the site there. Records what the monitor reports.
+struct FiltroProva {
+    bool limitato = false;
+    QString sito;
+    QStringList preferiti;
+    QStringList esaminati;
+    QStringList registro;
+    QStringList finestre;
+    std::function<void(std::unique_ptr<FinestraBrowser>&, bool&)> nuovaFinestra;
+    int richiesteNuovaFinestra = 0;
+
+    IBrowser::Gestori gestori() {
+        IBrowser::Gestori g;
+        g.beforeNavigate = [this](const QString& url, bool& annulla) {
+            esaminati << url;
+            const QUrl u(url);
+            const QString host = u.host() + ':' + QString::number(u.port());
+            bool ok = !limitato || host == sito;
+            if (!ok && preferiti.contains(url)) {
+                ok = true;
+                sito = host;
+            }
+            annulla = !ok;
+            if (ok)
+                registro << url;
+        };
+        g.windowLoad = [this](const QString& url) { finestre << url; };
+        g.newWindow = [this](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
+            ++richiesteNuovaFinestra;
+            if (nuovaFinestra)
+                nuovaFinestra(f, annulla);
+        };
+        return g;
+    }
+};
+
+QString testoDi(const QJsonValue& v) {
+    return v.toString();
+}
+
+} // namespace
+
+class TestChromium : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerProva> m_a;
+    std::unique_ptr<ServerProva> m_b;
+    std::unique_ptr<QTemporaryDir> m_profili;
+    FakeMessaggi m_messaggi;
+    RegistroProva m_registro;
+    FiltroProva m_filtro;
+    std::unique_ptr<ChromiumBrowser> m_browser;
+
+    OpzioniChromium opzioni() const {
+        OpzioniChromium o;
+        o.headless = true;
+        o.cartellaProfili = m_profili->path();
+        return o;
+    }
+
+    ChromiumBrowser& browser() {
+        m_browser = std::make_unique<ChromiumBrowser>(opzioni(), m_messaggi, &m_registro);
+        m_browser->impostaGestori(m_filtro.gestori());
+        return *m_browser;
+    }
+
+    // The value of a script in the window, or empty while the page changes under it.
+    QString leggi(qint64 finestra, const QString& script) {
+        try {
+            return testoDi(m_browser->valuta(finestra, script));
+        } catch (const ErroreBrowser&) {
+            return {};
+        }
+    }
+
+    bool mostra(qint64 finestra, const QString& url) {
+        return leggi(finestra, QStringLiteral("document.readyState == 'complete' ? "
+                                              "location.href : ''")) == url;
+    }
+
+    void clic(qint64 finestra, const char* id) {
+        m_browser->valuta(finestra, QStringLiteral("document.getElementById('%1').click()").arg(id),
+                          true);
+    }
+
+    QStringList profiliRimasti() const {
+        return QDir(m_profili->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void init() {
+        m_a = std::make_unique<ServerProva>(QStringLiteral("127.0.0.1"));
+        m_b = std::make_unique<ServerProva>(QStringLiteral("127.0.0.2"));
+        QVERIFY(m_a->inAscolto());
+        QVERIFY(m_b->inAscolto());
+        m_profili = std::make_unique<QTemporaryDir>();
+        m_filtro = FiltroProva{};
+        m_filtro.sito =
+            QUrl(m_a->radice()).host() + ':' + QString::number(QUrl(m_a->radice()).port());
+        m_messaggi.svuota();
+        m_registro = RegistroProva{};
+        m_a->pagina(QStringLiteral("/"),
+                    QStringLiteral("<html><body><h1>Casa</h1>"
+                                   "<a id='altro' href='%1/pagina'>altro sito</a>"
+                                   "<a id='interno' href='/seconda'>seconda</a>"
+                                   "<a id='preferito' href='%1/preferito'>preferito</a>"
+                                   "<button id='apri' onclick=\"window.open('/popup', '_blank', "
+                                   "'width=300,height=200')\">apri</button>"
+                                   "<iframe src='%1/cornice'></iframe></body></html>")
+                        .arg(m_b->radice())
+                        .toUtf8());
+        m_a->pagina(QStringLiteral("/seconda"), "<html><body>seconda</body></html>");
+        m_a->pagina(QStringLiteral("/popup"), "<html><body>finestra</body></html>");
+        m_b->pagina(QStringLiteral("/pagina"), "<html><body>altro sito</body></html>");
+        m_b->pagina(QStringLiteral("/cornice"), "<html><body>cornice</body></html>");
+        m_b->pagina(QStringLiteral("/preferito"), "<html><body>preferito</body></html>");
+    }
+
+    void cleanup() {
+        // Also on failure: no browser outlives its test.
+        if (m_browser)
+            m_browser->chiudi();
+        m_browser.reset();
+    }
+
+    void utenteLiberoRegistraOgniNavigazione() {
+        auto& b = browser();
+        const QString casa = m_a->url(QStringLiteral("/"));
+        const qint64 id = b.apriFinestra(true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(m_filtro.registro.contains(m_b->url("/cornice")), kAttesa);
+        clic(id, "altro");
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_b->url("/pagina")), kAttesa);
+
+        QCOMPARE(m_filtro.registro, (QStringList{casa, m_b->url("/cornice"), m_b->url("/pagina")}));
+        // The window is reported once, with the first page it showed.
+        QCOMPARE(m_filtro.finestre, QStringList{casa});
+        QCOMPARE(m_b->richiestePagine(), (QStringList{"/cornice", "/pagina"}));
+    }
+
+    void utenteLimitatoRestaSulSitoSalvoPreferiti() {
+        m_filtro.limitato = true;
+        m_filtro.preferiti = {m_b->url("/preferito")};
+        auto& b = browser();
+        const QString casa = m_a->url(QStringLiteral("/"));
+        const qint64 id = b.apriFinestra(false, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
+        // The other site's frame is held and refused before anything is asked of that site.
+        QTRY_VERIFY_WITH_TIMEOUT(m_filtro.esaminati.contains(m_b->url("/cornice")), kAttesa);
+
+        b.valuta(id, QStringLiteral("window.segno = 42"));
+        clic(id, "altro");
+        QTRY_VERIFY_WITH_TIMEOUT(m_filtro.esaminati.contains(m_b->url("/pagina")), kAttesa);
+        // Give a navigation that got through the time to replace the page before looking.
+        const QString dopo = testoDi(
+            b.valuta(id, QStringLiteral("new Promise(r => setTimeout(() => r(location.href + ' ' + "
+                                        "window.segno), 1500))")));
+        QCOMPARE(dopo, casa + QStringLiteral(" 42"));
+        QVERIFY(m_b->richieste().isEmpty());
+        QVERIFY(!m_filtro.registro.contains(m_b->url("/pagina")));
+
+        clic(id, "preferito");
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_b->url("/preferito")), kAttesa);
+        QCOMPARE(m_filtro.sito,
+                 QUrl(m_b->radice()).host() + ':' + QString::number(QUrl(m_b->radice()).port()));
+        QCOMPARE(m_b->richiestePagine(), QStringList{"/preferito"});
+        QCOMPARE(m_filtro.registro, (QStringList{casa, m_b->url("/preferito")}));
+    }
+
+    void popupNellaFinestraDelGestore_data() {
+        QTest::addColumn<bool>("menuUtente");
+        QTest::newRow("menu nascosti") << false;
+        QTest::newRow("menu mostrati") << true;
+    }
+
+    void popupNellaFinestraDelGestore() {
+        QFETCH(bool, menuUtente);
+        auto& b = browser();
+        qint64 fatta = 0;
+        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
+            fatta = b.apriFinestra(menuUtente, QString());
+            f = std::make_unique<FinestraBrowser>();
+            f->id = fatta;
+            annulla = false;
+        };
+        const QString casa = m_a->url(QStringLiteral("/"));
+        const QString popup = m_a->url(QStringLiteral("/popup"));
+        const qint64 id = b.apriFinestra(true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
+        clic(id, "apri");
+        QTRY_VERIFY_WITH_TIMEOUT(fatta != 0 && mostra(fatta, popup), kAttesa);
+        // The page's own pop-up gave its page away and is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(b.indirizziPagine().count(popup), 1, kAttesa);
+        QCOMPARE(m_filtro.richiesteNuovaFinestra, 1);
+        QCOMPARE(b.senzaMenu(fatta), !menuUtente);
+        QTRY_VERIFY_WITH_TIMEOUT(m_filtro.finestre.contains(popup), kAttesa);
+        QVERIFY(m_filtro.registro.contains(popup));
+        QVERIFY(m_messaggi.voci.empty());
+    }
+
+    void popupAnnullatoOLasciatoAlBrowser_data() {
+        QTest::addColumn<bool>("annulla");
+        QTest::newRow("annullato") << true;
+        QTest::newRow("a modo suo") << false;
+    }
+
+    void popupAnnullatoOLasciatoAlBrowser() {
+        QFETCH(bool, annulla);
+        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>&, bool& a) { a = annulla; };
+        auto& b = browser();
+        const QString casa = m_a->url(QStringLiteral("/"));
+        const qint64 id = b.apriFinestra(true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
+        clic(id, "apri");
+        QTRY_COMPARE_WITH_TIMEOUT(m_filtro.richiesteNuovaFinestra, 1, kAttesa);
+        // A second, plain navigation proves the browser went on past the pop-up.
+        clic(id, "interno");
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/seconda")), kAttesa);
+        if (annulla) {
+            QTRY_VERIFY_WITH_TIMEOUT(!b.indirizziPagine().contains(m_a->url("/popup")), kAttesa);
+            QVERIFY(!m_a->richieste().contains(QStringLiteral("/popup")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_filtro.finestre.contains(m_a->url("/popup")), kAttesa);
+            QVERIFY(m_filtro.registro.contains(m_a->url("/popup")));
+        }
+    }
+
+    void avvioFallitoDaErroreSenzaResti_data() {
+        QTest::addColumn<QString>("eseguibile");
+        QTest::newRow("mancante") << QStringLiteral("/nessuna/cartella/chromium");
+        QTest::newRow("esce subito") << QStringLiteral("/bin/false");
+    }
+
+    void avvioFallitoDaErroreSenzaResti() {
+        QFETCH(QString, eseguibile);
+        auto o = opzioni();
+        o.eseguibile = eseguibile;
+        ChromiumBrowser b(o, m_messaggi, &m_registro);
+        try {
+            b.apriFinestra(true, m_a->url("/"));
+            QFAIL("nessun errore");
+        } catch (const ErroreBrowser& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Errore durante l'avvio di Chromium."));
+        }
+        QVERIFY(!b.inEsecuzione());
+        QVERIFY(profiliRimasti().isEmpty());
+        QVERIFY(!b.chiudi());
+    }
+
+    void politicheEPreferitiNelProfilo() {
+        m_registro.scriviDword(RadiceRegistro::HKEY_CURRENT_USER,
+                               "Software\\Policies\\Microsoft\\Internet Explorer\\Toolbars\\"
+                               "Restrictions",
+                               "NoAddressBar", 1);
+        m_registro.scriviTesto(RadiceRegistro::HKEY_CURRENT_USER,
+                               "Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                               m_a->url("/seconda"), false);
+        auto& b = browser();
+        b.impostaPreferiti({{QStringLiteral("Sito è uno"), m_a->url("/")},
+                            {QStringLiteral("Sito due"), m_b->url("/preferito")}});
+        // No address bar by policy: an app-mode window even with menus, on the start page.
+        const qint64 id = b.apriFinestra(true, QString());
+        QVERIFY(b.senzaMenu(id));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/seconda")), kAttesa);
+
+        const qint64 segnalibri = b.apriFinestra(true, QStringLiteral("chrome://bookmarks/"));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(segnalibri, QStringLiteral("chrome://bookmarks/")),
+                                 kAttesa);
+        const QString albero = testoDi(b.valuta(
+            segnalibri, QStringLiteral("new Promise(r => chrome.bookmarks.getTree(t => "
+                                       "r(JSON.stringify(t[0].children[0].children.map(c => "
+                                       "c.title + ' ' + c.url)))))")));
+        QCOMPARE(albero, QStringLiteral("[\"Sito è uno %1\",\"Sito due %2\"]")
+                             .arg(m_a->url("/"), m_b->url("/preferito")));
+
+        const QString profilo = b.cartellaProfilo();
+        QVERIFY(QFileInfo(profilo).isDir());
+        QVERIFY(b.chiudi());
+        QVERIFY(!QFileInfo::exists(profilo));
+        QVERIFY(profiliRimasti().isEmpty());
+        QVERIFY(!b.inEsecuzione());
+    }
+
+    void chiusuraFermaIlProcesso() {
+        auto& b = browser();
+        b.apriFinestra(true, m_a->url("/"));
+        const qint64 pid = b.pidProcesso();
+        QVERIFY(pid > 0);
+        QVERIFY(b.chiudi());
+        QVERIFY(::kill(static_cast<pid_t>(pid), 0) != 0);
+        QVERIFY(!b.chiudi());
+    }
+
+    void crashDelBrowserNonFermaAltro() {
+        auto& b = browser();
+        QSignalSpy terminato(&b, &ChromiumBrowser::browserTerminato);
+        const qint64 id = b.apriFinestra(true, m_a->url("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/")), kAttesa);
+        const QString profilo = b.cartellaProfilo();
+        ::kill(static_cast<pid_t>(b.pidProcesso()), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(terminato.count(), 1, kAttesa);
+        QVERIFY(!b.inEsecuzione());
+        QVERIFY(QFileInfo(profilo).isDir());
+        // The same customer opens the browser again.
+        const qint64 di_nuovo = b.apriFinestra(true, m_a->url("/seconda"));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(di_nuovo, m_a->url("/seconda")), kAttesa);
+        QVERIFY(b.chiudi());
+        QVERIFY(!QFileInfo::exists(profilo));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChromium)
+#include "test_chromium.moc"
