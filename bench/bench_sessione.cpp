@@ -74,6 +74,16 @@ void misura(benchmark::State& state, P&& prepara, F&& operazione) {
     }
 }
 
+// Each operation timed on its own, 300 times: median and 99th percentile.
+void unaAllaVolta(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(300)
+        ->ComputeStatistics("p99", p99)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
 int utenteACaso() {
     return QRandomGenerator::global()->bounded(1, utenti + 1);
 }
@@ -99,13 +109,7 @@ static void BM_ArchivioLogin(benchmark::State& state) {
             a.chiudi();
         });
 }
-BENCHMARK(BM_ArchivioLogin)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(300)
-    ->ComputeStatistics("p99", p99)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchivioLogin)->Apply(unaAllaVolta);
 
 // The archive work of a logout: in one transaction find the user, close the session row,
 // debit the last slice; close.
@@ -132,13 +136,7 @@ static void BM_ArchivioLogout(benchmark::State& state) {
         a.chiudi();
     });
 }
-BENCHMARK(BM_ArchivioLogout)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(300)
-    ->ComputeStatistics("p99", p99)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchivioLogout)->Apply(unaAllaVolta);
 
 namespace {
 struct Inerte final : zt::IFinestraLogin,

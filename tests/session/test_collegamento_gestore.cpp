@@ -1,8 +1,8 @@
+#include "ComandiFinti.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "session/CollegamentoGestore.h"
-#include "session/IComandiGestore.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -12,17 +12,11 @@
 #include <memory>
 
 using namespace zt;
+using zt::test::ComandiFinti;
 
 namespace {
 
 constexpr int attesa = 20000; // generous: the machine may be loaded
-
-struct ComandiFinti final : IComandiGestore {
-    int chiusure = 0;
-    QList<double> crediti;
-    void ChiudiSessione() override { ++chiusure; }
-    void AggiungiCredito(double importo) override { crediti << importo; }
-};
 
 // The manager's side: a listening socket on loopback and the connection it accepted.
 class GestoreFinto {
@@ -38,6 +32,17 @@ public:
             return false;
         peer.reset(server.nextPendingConnection());
         return peer != nullptr;
+    }
+    // What the workstation sent, once at least `byte` bytes have arrived.
+    QByteArray ricevi(qsizetype byte) {
+        QByteArray ricevuti;
+        (void)QTest::qWaitFor(
+            [&] {
+                ricevuti += peer->readAll();
+                return ricevuti.size() >= byte;
+            },
+            attesa);
+        return ricevuti;
     }
     void invia(const QByteArray& dati) {
         peer->write(dati);
@@ -100,14 +105,7 @@ void TestCollegamentoGestore::notificheConIByteEsatti() {
     QVERIFY(collega());
     m_link->NotificaConnessione(true);
     m_link->NotificaConnessione(false);
-    QByteArray ricevuti;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            ricevuti += m_gestore->peer->readAll();
-            return ricevuti.size() >= 34;
-        },
-        attesa));
-    QCOMPARE(ricevuti, QByteArray("TipoMessaggio=1\r\nTipoMessaggio=2\r\n"));
+    QCOMPARE(m_gestore->ricevi(34), QByteArray("TipoMessaggio=1\r\nTipoMessaggio=2\r\n"));
 }
 
 void TestCollegamentoGestore::richieste_data() {
@@ -180,14 +178,8 @@ void TestCollegamentoGestore::riconnessioneDopoIlRiavvioDelGestore() {
     QVERIFY(m_gestore->accetta());
     QVERIFY(QTest::qWaitFor([&] { return m_link->connesso(); }, attesa));
     m_link->NotificaConnessione(false);
-    QByteArray ricevuti;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            ricevuti += m_gestore->peer->readAll();
-            return ricevuti.size() >= 17;
-        },
-        attesa));
-    QCOMPARE(ricevuti, QByteArray("TipoMessaggio=2\r\n")); // nothing queued from the outage
+    // Nothing queued from the outage.
+    QCOMPARE(m_gestore->ricevi(17), QByteArray("TipoMessaggio=2\r\n"));
     m_gestore->invia("TipoMessaggio=3\r\n");
     QVERIFY(QTest::qWaitFor([&] { return m_comandi.chiusure == 1; }, attesa));
 }

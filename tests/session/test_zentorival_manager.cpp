@@ -1,25 +1,19 @@
+#include "ComandiFinti.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "session/CollegamentoGestore.h"
-#include "session/IComandiGestore.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 
 using namespace zt;
+using zt::test::ComandiFinti;
 
 namespace {
 
 constexpr int attesa = 20000;
-
-struct ComandiFinti final : IComandiGestore {
-    int chiusure = 0;
-    QList<double> crediti;
-    void ChiudiSessione() override { ++chiusure; }
-    void AggiungiCredito(double importo) override { crediti << importo; }
-};
 
 quint16 portaLibera() {
     QTcpServer s;
