@@ -42,7 +42,8 @@ struct SessioneFinta {
         archivio.chiudi();
         if (!trovato) {
             messaggi << (daPulsanteAccedi
-                             ? QStringLiteral("Impossibile accedere, Nome Utente o Password non validi !")
+                             ? QStringLiteral(
+                                   "Impossibile accedere, Nome Utente o Password non validi !")
                              : QStringLiteral("La Smart Card non è stata riconosciuta !"));
             return;
         }

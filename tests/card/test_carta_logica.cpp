@@ -3,6 +3,7 @@
 #include "archive/Archivio.h"
 #include "session/carta/AutenticazioneCarta.h"
 #include "session/carta/ComandiCarta.h"
+#include "session/carta/EventiCarta.h"
 #include "session/carta/HexInBinario.h"
 
 #include <QTest>
@@ -61,6 +62,7 @@ private slots:
     void autenticaRifiuta();
     void autenticaRipristinaEPassaGliErrori_data();
     void autenticaRipristinaEPassaGliErrori();
+    void armareGliEventiCollegaInserimentoEdEstrazione();
 };
 
 void TestCartaLogica::hexInBinario_data() {
@@ -280,6 +282,32 @@ void TestCartaLogica::autenticaRipristinaEPassaGliErrori() {
     QCOMPARE(lettore.chiamate.mid(lettore.chiamate.size() - 2),
              (QStringList{"pompa", "disconnetti"}));
     QVERIFY(stato.EventiCartaAttivi);
+}
+
+void TestCartaLogica::armareGliEventiCollegaInserimentoEdEstrazione() {
+    FakeLettoreCarte lettore;
+    StatoFinestra stato;
+    QList<bool> flagAllAvvio;
+    lettore.osservatore = [&](const QString& c) {
+        if (c == QLatin1String("avvia"))
+            flagAllAvvio << stato.EventiCartaAttivi;
+    };
+    QObject finestra;
+    int conferme = 0;
+    int uscite = 0;
+    preparaLettoreCarte(lettore);
+    QCOMPARE(lettore.readerNum(), 0);
+    stato.EventiCartaAttivi = true;
+    // Armed twice (a second show): one login per insertion all the same.
+    for (int volta = 0; volta < 2; ++volta)
+        armaEventiCarta(
+            lettore, stato, &finestra, [&] { ++conferme; }, [&] { ++uscite; });
+    QCOMPARE(flagAllAvvio, (QList<bool>{false, false}));
+    QVERIFY(stato.EventiCartaAttivi);
+    emit lettore.OnCardInserted();
+    emit lettore.OnCardRemoved();
+    QCOMPARE(conferme, 1);
+    QCOMPARE(uscite, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCartaLogica)

@@ -90,11 +90,11 @@ void TestCartaPcscd::initTestCase() {
     }
     const QString file = m_cartella.filePath(QString::fromLatin1(Archivio::nomeFile));
     creaArchivioNuovo(file);
-    for (const RigaUtente& u : {
-             utente(1, "Mario", "Rossi", true), utente(12, "Mario", "Rossi", true),
-             utente(120, "Mario", "Rossi", true), utente(13, "Lucia", "Bianchi", false, "lucia"),
-             utente(14, "Anna", QString::fromLatin1(cognome50), true),
-             utente(15, "Carla", "", true), utente(16, u"Niccolò"_qs, u"Ferrè"_qs, true)})
+    for (const RigaUtente& u :
+         {utente(1, "Mario", "Rossi", true), utente(12, "Mario", "Rossi", true),
+          utente(120, "Mario", "Rossi", true), utente(13, "Lucia", "Bianchi", false, "lucia"),
+          utente(14, "Anna", QString::fromLatin1(cognome50), true), utente(15, "Carla", "", true),
+          utente(16, u"Niccolò"_qs, u"Ferrè"_qs, true)})
         inserisciUtente(file, u);
     m_archivio = std::make_unique<Archivio>(file);
 }
@@ -103,8 +103,8 @@ void TestCartaPcscd::init() {
     m_lettore = std::make_unique<LettorePcsc>();
     m_stato = std::make_unique<StatoFinestra>();
     m_autenticazione = std::make_unique<AutenticazioneCarta>(
-        *m_lettore, *m_archivio, *m_stato, [] { QCoreApplication::processEvents(); },
-        CodePage(), codiceInstallazione);
+        *m_lettore, *m_archivio, *m_stato, [] { QCoreApplication::processEvents(); }, CodePage(),
+        codiceInstallazione);
     m_sessione = std::make_unique<SessioneFinta>(*m_stato, *m_archivio, *m_autenticazione);
     m_finestra = std::make_unique<QObject>();
 }
@@ -127,8 +127,7 @@ void TestCartaPcscd::preparaPostazione(bool arma) {
     preparaLettoreCarte(*m_lettore);
     if (arma)
         armaEventiCarta(
-            *m_lettore, *m_stato, m_finestra.get(),
-            [this] { m_sessione->btConfermaClick(false); },
+            *m_lettore, *m_stato, m_finestra.get(), [this] { m_sessione->btConfermaClick(false); },
             [this] { m_sessione->btLogoutClick(); });
 }
 
@@ -148,9 +147,9 @@ void TestCartaPcscd::connessioneGrezzaEsclusiva() {
     QCOMPARE(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &altro), SCARD_S_SUCCESS);
     SCARDHANDLE h = 0;
     DWORD protocollo = 0;
-    const LONG rv = SCardConnect(altro, DemonePcsc::lettoreVirtuale, SCARD_SHARE_SHARED,
-                                 SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1 | SCARD_PROTOCOL_RAW, &h,
-                                 &protocollo);
+    const LONG rv =
+        SCardConnect(altro, DemonePcsc::lettoreVirtuale, SCARD_SHARE_SHARED,
+                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1 | SCARD_PROTOCOL_RAW, &h, &protocollo);
     SCardReleaseContext(altro);
     QCOMPARE(rv, LONG{SCARD_E_SHARING_VIOLATION});
 
@@ -201,8 +200,7 @@ void TestCartaPcscd::accessoConCarta_data() {
     QTest::newRow("UsaSmartCard falso") << cartaDi("13", "Lucia", "Bianchi") << 0 << 3;
     QTest::newRow("cognome di 50 caratteri senza terminatore")
         << cartaDi("14", "Anna", cognome50) << 14 << 3;
-    QTest::newRow("lettere della code page") << cartaDi("16", "Niccol\xF2", "Ferr\xE8") << 16
-                                             << 3;
+    QTest::newRow("lettere della code page") << cartaDi("16", "Niccol\xF2", "Ferr\xE8") << 16 << 3;
     ImpostazioniCarta corta = cartaDi("15", "Carla", "Neri");
     corta.lunghezzaRisposta = 60; // identifier and first name only, status 90 00
     QTest::newRow("risposta corta: cognome vuoto") << corta << 15 << 3;
@@ -228,8 +226,7 @@ void TestCartaPcscd::accessoConCarta() {
     QTRY_COMPARE_WITH_TIMEOUT(m_sessione->tentativiCarta, 1, attesa);
 
     QCOMPARE(m_sessione->utente ? m_sessione->utente->IDUtente : 0, idAtteso);
-    QCOMPARE(m_sessione->messaggi,
-             idAtteso == 0 ? QStringList{nonRiconosciuta} : QStringList{});
+    QCOMPARE(m_sessione->messaggi, idAtteso == 0 ? QStringList{nonRiconosciuta} : QStringList{});
     QCOMPARE(m_carta.comandiRicevuti().size(), comandi);
     QVERIFY(m_stato->EventiCartaAttivi);
     QVERIFY(!m_lettore->connesso());
