@@ -36,6 +36,7 @@ private slots:
     void uscitaEChiusuraSenzaUtente();
     void utenteCancellatoDuranteLaSessione();
     void addebitoFallitoRecuperatoDopo();
+    void rigaSessioneMancanteAlLogout();
     void giornaleConArchivioIrraggiungibile_data();
     void giornaleConArchivioIrraggiungibile();
     void giornaleIlleggibileMessoDaParte();
@@ -194,21 +195,27 @@ void TestSessioneAddebito::creditoAggiuntoDalGestore() {
 
 void TestSessioneAddebito::inattivita_data() {
     QTest::addColumn<bool>("rileva");
+    QTest::addColumn<qint32>("minuti");
     QTest::addColumn<std::optional<unsigned>>("secondi");
     QTest::addColumn<bool>("finita");
-    QTest::newRow("300 s tenuta") << true << std::optional<unsigned>(300) << false;
-    QTest::newRow("301 s chiusa") << true << std::optional<unsigned>(301) << true;
-    QTest::newRow("non misurata") << true << std::optional<unsigned>() << false;
-    QTest::newRow("rilevazione spenta") << false << std::optional<unsigned>(100000) << false;
+    using S = std::optional<unsigned>;
+    QTest::newRow("300 s tenuta") << true << 5 << S(300) << false;
+    QTest::newRow("301 s chiusa") << true << 5 << S(301) << true;
+    QTest::newRow("non misurata") << true << 5 << S() << false;
+    QTest::newRow("rilevazione spenta") << false << 5 << S(100000) << false;
+    QTest::newRow("limite 0, 0 s tenuta") << true << 0 << S(0) << false;
+    QTest::newRow("limite 0, 1 s chiusa") << true << 0 << S(1) << true;
+    QTest::newRow("limite negativo") << true << -1 << S(0) << true;
 }
 
 void TestSessioneAddebito::inattivita() {
     QFETCH(bool, rileva);
+    QFETCH(qint32, minuti);
     QFETCH(std::optional<unsigned>, secondi);
     QFETCH(bool, finita);
     Banco b;
     b.stato.RilevaInattivita = rileva;
-    b.config->DisconnectMinutes = 5;
+    b.config->DisconnectMinutes = minuti;
     b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 5.0);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.inattivita.secondi = secondi;
@@ -280,6 +287,20 @@ void TestSessioneAddebito::addebitoFallitoRecuperatoDopo() {
     b.avanza(8 * minuto);
     b.sessione->btLogoutClick();
     QCOMPARE(b.saldo(id), 4.50);
+}
+
+// The session row deleted meanwhile: the user row is still settled.
+void TestSessioneAddebito::rigaSessioneMancanteAlLogout() {
+    Banco b;
+    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 5.0);
+    b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
+    b.esegui(QStringLiteral("DELETE FROM Sessioni"));
+    b.avanza(10 * minuto);
+    b.sessione->btLogoutClick();
+    QVERIFY(!b.stato.UtenteConnesso);
+    QCOMPARE(b.saldo(id), 4.50);
+    QCOMPARE(b.righeSessioni(), 0);
+    QVERIFY(b.messaggi.voci.empty());
 }
 
 // Logout while the archive is unreachable: the session ends on the workstation and the
