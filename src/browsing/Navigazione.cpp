@@ -1,0 +1,124 @@
+#include "browsing/Navigazione.h"
+
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/StatoFinestra.h"
+#include "core/VoceLog.h"
+#include "platform/clock/IClock.h"
+#include "platform/messages/IMessaggi.h"
+
+namespace zt {
+
+const QString Navigazione::kTestoRifiuto =
+    QStringLiteral("L'accesso alla pagina \"%1\" è stato negato a causa delle restrizioni "
+                   "impostate sull'account.");
+
+Navigazione::Navigazione(Servizi servizi) : m_s(std::move(servizi)) {}
+
+QString Navigazione::maiuscole(const QString& testo) {
+    QString out = testo;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString Navigazione::minuscole(const QString& testo) {
+    QString out = testo;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool Navigazione::PaginaAccettata(const QString& url) {
+    const QString basso = minuscole(url);
+    if (basso.contains(QLatin1String("about:blank")) || basso.contains(QLatin1String("javascript")))
+        return true;
+    if (!m_s.stato.LinkEsterniDisabilitati)
+        return true;
+    const QString dominio = maiuscole(m_s.stato.DominioCorrenteSessione);
+    if (!dominio.isEmpty() && maiuscole(url).contains(dominio))
+        return true;
+
+    QString a = url;
+    if (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    const QString alto = maiuscole(a);
+    bool accettata = false;
+    if (!alto.isEmpty()) {
+        for (const QString& preferito : m_s.stato.UrlPreferiti)
+            if (preferito.startsWith(alto)) {
+                accettata = true;
+                break;
+            }
+        accettata = accettata || maiuscole(m_s.config.HomePage).startsWith(alto);
+    }
+    if (accettata) {
+        ImpostaDominiocorrente(a);
+        return true;
+    }
+    if (m_s.portaInPrimoPiano)
+        m_s.portaInPrimoPiano();
+    m_s.messaggi.messageBox(kTestoRifiuto.arg(a));
+    return false;
+}
+
+void Navigazione::ImpostaDominiocorrente(const QString& url) {
+    QString d = maiuscole(url);
+    // Scheme, colon and the two slashes; an address without a colon loses two characters.
+    d.remove(0, url.indexOf(QLatin1Char(':')) + 1 + 2);
+    const auto barra = url.indexOf(QLatin1Char('\\')) + 1;
+    if (barra > 0)
+        d.truncate(barra - 1);
+    const auto www = d.indexOf(QLatin1String("WWW."));
+    if (www >= 0)
+        d.remove(0, www + 4);
+    m_s.stato.DominioCorrenteSessione = d;
+    m_s.client.DominioCorrente = d;
+}
+
+void Navigazione::aggiungiLog(const QString& url) {
+    m_s.stato.SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
+}
+
+void Navigazione::IESnifferWBBeforeNavigate2(const QString& nuovoUrl, bool& annulla) {
+    const bool accettata = PaginaAccettata(nuovoUrl);
+    annulla = !accettata;
+    if (accettata && !minuscole(nuovoUrl).contains(QLatin1String("about:blank")))
+        aggiungiLog(nuovoUrl);
+}
+
+void Navigazione::IESnifferWindowLoad(const QString& url) {
+    if (!url.isEmpty() && !minuscole(url).contains(QLatin1String("about:blank")))
+        aggiungiLog(url);
+}
+
+void Navigazione::IESnifferWBNewWindow2(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla) {
+    try {
+        if (!m_browser)
+            throw ErroreBrowser("browser non collegato");
+        // An empty window: the browser then loads the page that asked for it.
+        const qint64 id = m_browser->apriFinestra(m_s.stato.VisualizzaMenuIEUtente,
+                                                  QStringLiteral("about:blank"));
+        finestra = std::make_unique<FinestraBrowser>(FinestraBrowser{id});
+        annulla = false;
+    } catch (const std::exception&) {
+        m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
+    }
+}
+
+void Navigazione::collega(IBrowser& browser) {
+    m_browser = &browser;
+    IBrowser::Gestori g;
+    g.windowLoad = [this](const QString& url) { IESnifferWindowLoad(url); };
+    g.beforeNavigate = [this](const QString& url, bool& annulla) {
+        IESnifferWBBeforeNavigate2(url, annulla);
+    };
+    g.newWindow = [this](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
+        IESnifferWBNewWindow2(f, annulla);
+    };
+    browser.impostaGestori(std::move(g));
+}
+
+} // namespace zt

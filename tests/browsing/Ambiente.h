@@ -1,0 +1,35 @@
+#pragma once
+
+#include "browsing/Navigazione.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/StatoFinestra.h"
+#include "platform/clock/FakeClock.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+
+#include <QTemporaryDir>
+
+// A main window's worth of state around the browsing logic, in a temporary program folder.
+struct AmbienteNavigazione {
+    QTemporaryDir dir;
+    zt::StatoFinestra stato;
+    zt::CodePage codePage;
+    zt::FakeRegionalSettings regionali;
+    zt::FakeSystemInfo sistema;
+    zt::FakeClock clock;
+    zt::FakeMessaggi messaggi;
+    zt::TConfig config{dir.filePath(QStringLiteral("archivi")),
+                       QStringLiteral("pw"),
+                       QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"),
+                       codePage,
+                       regionali,
+                       sistema};
+    zt::TClientConfig client{dir.path()};
+    QList<zt::RigaPreferito> righe;
+    int portateInPrimoPiano = 0;
+    zt::Navigazione navigazione{{stato, client, config, messaggi, clock, regionali, codePage,
+                                 [this] { return righe; }, [this] { ++portateInPrimoPiano; }}};
+};
