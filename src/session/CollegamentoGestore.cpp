@@ -6,6 +6,7 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "session/IComandiGestore.h"
 
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -120,9 +121,13 @@ void CollegamentoGestore::TimerSocketConnTimer() {
 }
 
 void CollegamentoGestore::ClientSocketRead() {
-    if (!m_socket)
+    // A command may open a modal message box whose event loop delivers the next read event
+    // here again: that data waits in the socket for the loop below, so lines keep their order.
+    if (!m_socket || m_leggendo)
         return;
-    while (m_socket->bytesAvailable() > 0) {
+    m_leggendo = true;
+    const auto fine = qScopeGuard([this] { m_leggendo = false; });
+    while (m_socket && m_socket->bytesAvailable() > 0) {
         aggiungiRighe(m_socket->read(bufferSocket));
         elaboraRighe();
     }

@@ -75,6 +75,7 @@ private:
     bool m_scartaRiga = false; // the current line grew past the bound: drop it to its end
     bool m_dopoCR = false;     // last byte was CR: a following LF belongs to it
     QStringList m_righe;       // complete lines not yet acted on
+    bool m_leggendo = false;   // inside ClientSocketRead
 };
 
 } // namespace zt

@@ -3,6 +3,7 @@
 #include "session/IComandiGestore.h"
 
 #include <QList>
+#include <functional>
 
 namespace zt::test {
 
@@ -10,7 +11,12 @@ namespace zt::test {
 struct ComandiFinti final : IComandiGestore {
     int chiusure = 0;
     QList<double> crediti;
-    void ChiudiSessione() override { ++chiusure; }
+    std::function<void()> allaChiusura; // e.g. the modal message box after a close
+    void ChiudiSessione() override {
+        ++chiusure;
+        if (allaChiusura)
+            std::exchange(allaChiusura, nullptr)();
+    }
     void AggiungiCredito(double importo) override { crediti << importo; }
 };
 

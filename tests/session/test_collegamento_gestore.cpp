@@ -63,6 +63,7 @@ private slots:
     void richieste_data();
     void richieste();
     void richiestaDivisaTraDueLetture();
+    void richiesteDuranteUnMessaggioModale();
     void riconnessioneDopoIlRiavvioDelGestore();
     void inondazioneDiDatiConMemoriaLimitata();
     void senzaGestoreNienteSiBlocca();
@@ -164,6 +165,21 @@ void TestCollegamentoGestore::richiestaDivisaTraDueLetture() {
     QVERIFY(QTest::qWaitFor([&] { return m_comandi.chiusure == 1; }, attesa));
     QCOMPARE(m_comandi.crediti, QList<double>{0.75});
     QVERIFY(m_messaggi.voci.empty());
+}
+
+// The close command's message box runs its own event loop: requests arriving meanwhile are
+// acted on after it, in order, and none is lost.
+void TestCollegamentoGestore::richiesteDuranteUnMessaggioModale() {
+    QVERIFY(collega());
+    m_comandi.allaChiusura = [&] {
+        m_gestore->invia("TipoMessaggio=6\r\nValore=1,00\r\nTipoMessaggio=6\r\nValore=2,00\r\n");
+        QTest::qWait(300);
+        QCOMPARE(m_comandi.crediti, QList<double>{});
+    };
+    m_gestore->invia("TipoMessaggio=3\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return m_comandi.crediti.size() == 2; }, attesa));
+    QCOMPARE(m_comandi.crediti, (QList<double>{1.0, 2.0}));
+    QCOMPARE(m_comandi.chiusure, 1);
 }
 
 void TestCollegamentoGestore::riconnessioneDopoIlRiavvioDelGestore() {
