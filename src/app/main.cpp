@@ -1,3 +1,5 @@
 #include "app/RigaComando.h"
 
-int main(int argc, char* argv[]) { return zt::eseguiRigaComando(argc, argv); }
+int main(int argc, char* argv[]) {
+    return zt::eseguiRigaComando(argc, argv);
+}

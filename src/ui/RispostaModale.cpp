@@ -29,10 +29,15 @@ void RispostaModale::controlla() {
     Voce voce = std::move(m_coda.front());
     m_coda.pop_front();
     m_risposte << voce.nome;
-    // The answer may open a nested modal loop (a warning over the dialog): keep watching.
     if (m_coda.empty())
         m_timer.stop();
-    voce.azione(modale);
+    // Outside this timer's handler: the answer may open a nested modal loop (a warning over
+    // the dialog) in which this timer must fire again.
+    QPointer<QWidget> dialogo(modale);
+    QTimer::singleShot(0, this, [dialogo, azione = std::move(voce.azione)] {
+        if (dialogo)
+            azione(dialogo);
+    });
 }
 
 } // namespace zt

@@ -1,0 +1,348 @@
+#include "app/TfrmBrowserLogin.h"
+
+#include "app/FormaFinestra.h"
+#include "platform/desktop/IDesktopLock.h"
+#include "ui/TfrmBrowserAdminLogin.h"
+#include "ui/TfrmClientConfig.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace zt {
+namespace {
+
+constexpr QRgb giallo = qRgb(255, 255, 0);
+constexpr QRgb campoAttivo = qRgb(255, 255, 204);
+constexpr int intervalloAggiorna = 900;
+constexpr int intervalloAddebito = 30000;
+
+QLabel* etichetta(const QString& testo, const char* nome, const QRect& r, QWidget* genitore) {
+    auto* l = new QLabel(testo, genitore);
+    l->setObjectName(QString::fromLatin1(nome));
+    l->setGeometry(r);
+    return l;
+}
+
+QPushButton* pulsante(const QString& testo, const char* nome, const QRect& r, QWidget* genitore) {
+    auto* b = new QPushButton(testo, genitore);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setGeometry(r);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The credential fields keep their text in lower case, as typed.
+void forzaMinuscolo(QLineEdit* campo) {
+    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString& testo) {
+        const QString basso = testo.toLower();
+        if (basso != testo) {
+            const int cursore = campo->cursorPosition();
+            campo->setText(basso);
+            campo->setCursorPosition(cursore);
+        }
+    });
+}
+
+} // namespace
+
+TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmBrowserLogin"));
+    setWindowTitle(QStringLiteral("Login"));
+    resize(443, 173);
+    creaComponenti();
+
+    if (!servizi.chiediPasswordAmministratore) {
+        const TConfig* config = servizi.config;
+        IMessaggi* messaggi = servizi.messaggi;
+        servizi.chiediPasswordAmministratore = [this, config, messaggi] {
+            return ChiediPasswordAmministratore(*config, *messaggi, this);
+        };
+    }
+    if (!servizi.mostraConfigurazione) {
+        TClientConfig* client = servizi.client;
+        servizi.mostraConfigurazione = [this, client] { MostraConfigurazione(*client, this); };
+    }
+    m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
+                                              static_cast<IVistaFinestra&>(*this));
+    m_ciclo->FormCreate();
+}
+
+TfrmBrowserLogin::~TfrmBrowserLogin() {
+    m_timerAggiorna->stop();
+    m_timerAddebito->stop();
+    m_ciclo->FormDestroy();
+}
+
+void TfrmBrowserLogin::creaComponenti() {
+    m_pcLogin = new QTabWidget(this);
+    m_pcLogin->setObjectName(QStringLiteral("pcLogin"));
+    m_pcLogin->tabBar()->hide();
+    m_pcLogin->setGeometry(4, 4, 287, 125);
+    auto* foglio = new QWidget;
+    foglio->setObjectName(QStringLiteral("cxTabSheet1"));
+    m_pcLogin->addTab(foglio, QString());
+
+    auto* img = etichetta(QString(), "imgLogin", QRect(8, 10, 32, 32), foglio);
+    img->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32));
+    etichetta(QStringLiteral("Nome Utente"), "Label9", QRect(50, 6, 100, 14), foglio);
+    m_teUtente = creaCampo("teUtente", foglio);
+    m_teUtente->setGeometry(50, 22, 220, 21);
+    etichetta(QStringLiteral("Password"), "label2", QRect(50, 46, 100, 14), foglio);
+    m_password = creaCampo("Password", foglio);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setGeometry(50, 62, 220, 21);
+    auto* suggerimento =
+        etichetta(QStringLiteral("Digitare Nome Utente e Password o inserire la Smart Card"),
+                  "Label1", QRect(8, 88, 268, 28), foglio);
+    suggerimento->setWordWrap(true);
+
+    m_btConferma = pulsante(QStringLiteral("Accedi"), "btConferma", QRect(210, 130, 80, 25), this);
+    m_btConfig = pulsante(QStringLiteral("Config."), "btConfig", QRect(3, 130, 80, 25), this);
+
+    m_stTime = etichetta(QStringLiteral("00.00.00"), "stTime", QRect(0, 0, 138, 15), this);
+    m_stTime->setFrameShape(QFrame::Box);
+    m_stTime->setAlignment(Qt::AlignCenter);
+    m_stTime->setAutoFillBackground(true);
+    QPalette p = m_stTime->palette();
+    p.setColor(QPalette::Window, QColor(giallo));
+    m_stTime->setPalette(p);
+    m_stTime->hide();
+    m_btLogOut = pulsante(QStringLiteral("Uscita"), "btLogOut", QRect(138, 0, 38, 15), this);
+    m_btLogOut->hide();
+
+    m_sbStart = new QToolButton(this);
+    m_sbStart->setObjectName(QStringLiteral("sbStart"));
+    m_sbStart->setText(QStringLiteral("Programmi"));
+    m_sbStart->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    m_sbStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QFont f = m_sbStart->font();
+    f.setPointSize(10);
+    m_sbStart->setFont(f);
+    m_sbStart->setGeometry(0, 0, 99, 25);
+    m_sbStart->hide();
+
+    m_timerAggiorna = new QTimer(this);
+    m_timerAggiorna->setObjectName(QStringLiteral("TimerAggiorna"));
+    m_timerAggiorna->setInterval(intervalloAggiorna);
+    m_timerAddebito = new QTimer(this);
+    m_timerAddebito->setObjectName(QStringLiteral("TimerAddebito"));
+    m_timerAddebito->setInterval(intervalloAddebito);
+
+    connect(m_btConferma, &QPushButton::clicked, this, [this] {
+        if (const auto& g = m_ciclo->gestori().btConfermaClick)
+            g(true);
+    });
+    connect(m_btLogOut, &QPushButton::clicked, this, [this] {
+        if (const auto& g = m_ciclo->gestori().btLogoutClick)
+            g();
+    });
+    connect(m_btConfig, &QPushButton::clicked, this, [this] { m_ciclo->btConfigClick(); });
+    connect(m_timerAggiorna, &QTimer::timeout, this, [this] {
+        if (const auto& g = m_ciclo->gestori().TimerAggiornaTimer)
+            g();
+    });
+    connect(m_timerAddebito, &QTimer::timeout, this, [this] {
+        if (const auto& g = m_ciclo->gestori().TimerAddebitoTimer)
+            g();
+    });
+    // The session timers run from creation; they act only while a user is logged in.
+    m_timerAggiorna->start();
+    m_timerAddebito->start();
+}
+
+QLineEdit* TfrmBrowserLogin::creaCampo(const char* nome, QWidget* genitore) {
+    auto* campo = new QLineEdit(genitore);
+    campo->setObjectName(QString::fromLatin1(nome));
+    forzaMinuscolo(campo);
+    campo->installEventFilter(this);
+    return campo;
+}
+
+bool TfrmBrowserLogin::eventFilter(QObject* oggetto, QEvent* evento) {
+    auto* campo = qobject_cast<QLineEdit*>(oggetto);
+    if (!campo || (campo != m_teUtente && campo != m_password))
+        return QWidget::eventFilter(oggetto, evento);
+    if (evento->type() == QEvent::FocusIn || evento->type() == QEvent::FocusOut) {
+        QPalette p = campo->palette();
+        p.setColor(QPalette::Base, evento->type() == QEvent::FocusIn
+                                       ? QColor(campoAttivo)
+                                       : QApplication::palette().color(QPalette::Base));
+        campo->setPalette(p);
+    } else if (evento->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent*>(evento)->key();
+        if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
+            return false;
+        const GestoriSessione& g = m_ciclo->gestori();
+        if (campo == m_teUtente) {
+            if (g.teUtenteKeyPress)
+                return g.teUtenteKeyPress(13);
+            m_password->setFocus();
+            return true;
+        }
+        if (g.PasswordKeyPress)
+            return g.PasswordKeyPress(13);
+        if (g.btConfermaClick)
+            g.btConfermaClick(true);
+        return true;
+    }
+    return false;
+}
+
+void TfrmBrowserLogin::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (m_mostrata || evento->spontaneous())
+        return;
+    m_mostrata = true;
+    // The form's place needs the window frame, known once the window is on screen.
+    applicaForma(m_stato.UtenteConnesso);
+    m_ciclo->FormShow();
+}
+
+void TfrmBrowserLogin::closeEvent(QCloseEvent* evento) {
+    if (!m_ciclo->FormClose()) {
+        evento->ignore();
+        return;
+    }
+    evento->accept();
+    m_ciclo->richiediFine();
+}
+
+void TfrmBrowserLogin::ImpostaFinestra(const RigaUtente* utente) {
+    IDesktopLock& lock = m_ciclo->WinLock();
+    const bool connesso = m_stato.UtenteConnesso;
+    lock.imposta(ProprietaLock::noStartbutton, true);
+    lock.imposta(ProprietaLock::ReplaceStartmenu, connesso);
+    m_pcLogin->setVisible(!connesso);
+    m_stTime->setVisible(connesso);
+    m_btLogOut->setVisible(connesso);
+    QPalette p = palette();
+    if (connesso) {
+        setWindowTitle(utente ? utente->Nome + QLatin1Char(' ') + utente->Cognome
+                              : QStringLiteral(" "));
+        m_stTime->clear();
+        applicaForma(true);
+        abilitaChiusura(false);
+        p.setColor(QPalette::Window, QColor(giallo));
+    } else {
+        applicaForma(false);
+        setWindowTitle(QStringLiteral("Autenticazione"));
+        abilitaChiusura(true);
+        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    }
+    setAutoFillBackground(true);
+    setPalette(p);
+}
+
+void TfrmBrowserLogin::applicaForma(bool connesso) {
+    const QScreen* schermo = QGuiApplication::primaryScreen();
+    const QSize dimensioni = schermo ? schermo->geometry().size() : QSize(1024, 768);
+    QMargins cornice;
+    if (isVisible()) {
+        const QRect f = frameGeometry();
+        const QRect g = geometry();
+        cornice = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                           f.bottom() - g.bottom());
+    }
+    const FormaFinestra forma =
+        calcolaFormaFinestra(connesso, dimensioni, cornice, m_stTime->height());
+    setFixedSize(forma.client.size());
+    move(forma.esterno.topLeft());
+}
+
+void TfrmBrowserLogin::abilitaChiusura(bool abilitata) {
+    if (windowFlags().testFlag(Qt::WindowCloseButtonHint) == abilitata)
+        return;
+    const bool visibile = isVisible();
+    const QPoint posizione = pos();
+    setWindowFlag(Qt::WindowCloseButtonHint, abilitata);
+    if (visibile) {
+        move(posizione);
+        show();
+    }
+}
+
+void TfrmBrowserLogin::processaMessaggi() {
+    QCoreApplication::processEvents();
+}
+QString TfrmBrowserLogin::testoUtente() const {
+    return m_teUtente->text();
+}
+QString TfrmBrowserLogin::testoPassword() const {
+    return m_password->text();
+}
+
+void TfrmBrowserLogin::svuotaCredenziali() {
+    m_teUtente->clear();
+    m_password->clear();
+}
+
+void TfrmBrowserLogin::focusPassword() {
+    m_password->setFocus();
+}
+void TfrmBrowserLogin::impostaTestoOrologio(const QString& testo) {
+    m_stTime->setText(testo);
+}
+void TfrmBrowserLogin::portaInCima() {
+    raise();
+}
+
+void TfrmBrowserLogin::portaInPrimoPiano() {
+    raise();
+    activateWindow();
+}
+
+void TfrmBrowserLogin::abilitaTimerAggiorna(bool attivo) {
+    attivo ? m_timerAggiorna->start() : m_timerAggiorna->stop();
+}
+
+void TfrmBrowserLogin::abilitaTimerAddebito(bool attivo) {
+    attivo ? m_timerAddebito->start() : m_timerAddebito->stop();
+}
+
+QObject* TfrmBrowserLogin::pulsanteStart() {
+    return m_sbStart;
+}
+
+QObject* TfrmBrowserLogin::creaMenuProgrammi() {
+    m_menuProgrammi = new QMenu(this);
+    m_menuProgrammi->setObjectName(QStringLiteral("MenuProgrammi"));
+    return m_menuProgrammi;
+}
+
+void TfrmBrowserLogin::rilasciaMenuProgrammi() {
+    delete m_menuProgrammi;
+    m_menuProgrammi = nullptr;
+}
+
+void TfrmBrowserLogin::pulsanteStartSoloTesto() {
+    QFont f = m_sbStart->font();
+    f.setPointSize(8);
+    m_sbStart->setFont(f);
+    m_sbStart->setIcon(QIcon());
+    m_sbStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void TfrmBrowserLogin::focusUtente() {
+    m_teUtente->setFocus();
+}
+
+void TfrmBrowserLogin::fermaTimerSessione() {
+    m_timerAggiorna->stop();
+    m_timerAddebito->stop();
+}
+
+} // namespace zt

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/CicloFinestra.h"
+#include "app/ServiziFinestra.h"
+#include "core/Parti.h"
+#include "core/StatoFinestra.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace zt {
+
+class IDesktopLock;
+
+// The main window, `frmBrowserLogin`: the login form while nobody is logged in, the yellow clock
+// strip while a session is open. It holds the window's private state and forwards its events to
+// the lifecycle sequences and to the session logic.
+class TfrmBrowserLogin final : public QWidget, public IFinestraLogin, private IVistaFinestra {
+    Q_OBJECT
+public:
+    // Runs the creation sequence.
+    explicit TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent = nullptr);
+    // Runs the destruction sequence.
+    ~TfrmBrowserLogin() override;
+
+    StatoFinestra& stato() { return m_stato; }
+    CicloFinestra& ciclo() { return *m_ciclo; }
+    IDesktopLock& WinLock() { return m_ciclo->WinLock(); }
+    QMenu* MenuProgrammi() const { return m_menuProgrammi; }
+    void impostaGestori(GestoriSessione gestori) { m_ciclo->impostaGestori(std::move(gestori)); }
+
+    // IFinestraLogin
+    void ImpostaFinestra(const RigaUtente* utente) override;
+    void processaMessaggi() override;
+    QString testoUtente() const override;
+    QString testoPassword() const override;
+    void svuotaCredenziali() override;
+    void focusPassword() override;
+    void impostaTestoOrologio(const QString& testo) override;
+    void portaInCima() override;
+    void portaInPrimoPiano() override;
+    void abilitaTimerAggiorna(bool attivo) override;
+    void abilitaTimerAddebito(bool attivo) override;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    // IVistaFinestra
+    QObject* pulsanteStart() override;
+    QObject* creaMenuProgrammi() override;
+    void rilasciaMenuProgrammi() override;
+    void pulsanteStartSoloTesto() override;
+    void impostaFormaDisconnessa() override { ImpostaFinestra(nullptr); }
+    void focusUtente() override;
+    void fermaTimerSessione() override;
+
+    void creaComponenti();
+    void abilitaChiusura(bool abilitata);
+    void applicaForma(bool connesso);
+    QLineEdit* creaCampo(const char* nome, QWidget* genitore);
+
+    StatoFinestra m_stato;
+    QTabWidget* m_pcLogin = nullptr;
+    QLineEdit* m_teUtente = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_btConferma = nullptr;
+    QPushButton* m_btConfig = nullptr;
+    QLabel* m_stTime = nullptr;
+    QPushButton* m_btLogOut = nullptr;
+    QToolButton* m_sbStart = nullptr;
+    QTimer* m_timerAggiorna = nullptr;
+    QTimer* m_timerAddebito = nullptr;
+    QMenu* m_menuProgrammi = nullptr;
+    std::unique_ptr<CicloFinestra> m_ciclo;
+    bool m_mostrata = false;
+};
+
+} // namespace zt
