@@ -1,10 +1,133 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, prepares a demo archive and starts the client on it.
+# Installs what is needed, builds, prepares a demo archive and a program folder, and starts the
+# client locked down on an X server of its own: inside a nested X server window (Xephyr) when
+# there is a display, so the person's own desktop is never locked or grabbed; otherwise under
+# Xvfb, where it saves screenshots and says where they are.
+#
+# Variables: ZT_DEMO_DIR (demo folder, default build/demo), ZT_DEMO_SCHERMO (default 1024x768),
+# ZT_DEMO_SENZA_COMPILARE=1 (use the binaries already built), ZT_BIN (default build/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/installa-dipendenze.sh
-bash scripts/compila.sh
-DEMO="${ZT_DEMO_DIR:-$PWD/build/demo}"
-mkdir -p "$DEMO"
-export ZENTORIVAL_INSTALLAZIONE="$PWD/dist/installazione.ini"
-exec build/bin/zentorival-explorer
+RADICE="$PWD"
+if [ "${ZT_DEMO_SENZA_COMPILARE:-0}" != 1 ]; then
+  bash scripts/installa-dipendenze.sh
+  bash scripts/compila.sh
+fi
+
+BIN="${ZT_BIN:-$RADICE/build/bin}"
+DEMO="${ZT_DEMO_DIR:-$RADICE/build/demo}"
+SCHERMO="${ZT_DEMO_SCHERMO:-1024x768}"
+ARCHIVI="$DEMO/Archivi Zentorival Explorer"
+PROGRAMMA="$DEMO/programma"
+mkdir -p "$DEMO" "$PROGRAMMA"
+
+# The demo archive with its shared settings and users (kept between runs).
+if [ ! -f "$ARCHIVI/ZentorivalExplorer.ini" ]; then
+  "$BIN/zentorival-archivio" demo "$ARCHIVI"
+fi
+
+# Installation settings of the demo: the registry stores stay inside the demo folder.
+INSTALLAZIONE="$DEMO/installazione.ini"
+sed -e "s|^RegistroUtente=.*|RegistroUtente=$DEMO/registro/HKCU.reg|" \
+    -e "s|^RegistroMacchina=.*|RegistroMacchina=$DEMO/registro/HKLM.reg|" \
+    "$RADICE/dist/installazione.ini" >"$INSTALLAZIONE"
+mkdir -p "$DEMO/registro"
+PASSWORD_ADMIN="$(sed -n 's/^PasswordPredefinita=//p' "$INSTALLAZIONE")"
+
+# The program folder is the executable's own folder: the workstation settings sit beside it.
+install -m 755 "$BIN/zentorival-explorer" "$PROGRAMMA/zentorival-explorer"
+if [ ! -f "$PROGRAMMA/ClientZentorivalExplorer.ini" ]; then
+  printf '[Varie]\r\nPercorsoArchivi=%s\r\n' "$ARCHIVI" >"$PROGRAMMA/ClientZentorivalExplorer.ini"
+fi
+
+cat <<EOF
+Demo di Zentorival Explorer
+  archivio:  $ARCHIVI
+  programma: $PROGRAMMA
+  accesso:   utente mario, password rossi (oppure anna/bianchi, luca/verdi)
+  uscita:    "Uscita" chiude la sessione; per chiudere il programma usare la casella di
+             chiusura della finestra "Autenticazione" e la password amministratore $PASSWORD_ADMIN
+EOF
+
+PIDS=()
+ferma() {
+  local i
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${PIDS[$i]}" 2>/dev/null || true
+    wait "${PIDS[$i]}" 2>/dev/null || true
+  done
+}
+trap ferma EXIT
+trap 'exit 130' INT TERM
+
+# Starts an X server that picks a free display itself; sets SERVER_DISPLAY.
+avvia_server() {
+  local numero="$DEMO/display.$$"
+  rm -f "$numero"
+  "$@" -displayfd 3 3>"$numero" -nolisten tcp &
+  PIDS+=($!)
+  local attesa=0
+  until [ -s "$numero" ]; do
+    sleep 0.2
+    attesa=$((attesa + 1))
+    if [ $attesa -gt 300 ] || ! kill -0 "${PIDS[-1]}" 2>/dev/null; then
+      echo "Il server X non è partito." >&2
+      exit 1
+    fi
+  done
+  SERVER_DISPLAY=":$(head -n1 "$numero")"
+  rm -f "$numero"
+}
+
+avvia_client() {
+  DISPLAY="$SERVER_DISPLAY" QT_QPA_PLATFORM=xcb ZENTORIVAL_INSTALLAZIONE="$INSTALLAZIONE" \
+    "$PROGRAMMA/zentorival-explorer" &
+  PIDS+=($!)
+  CLIENT=$!
+}
+
+# Waits for a window with that exact title; false when the client ended or time ran out.
+attendi_finestra() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    DISPLAY="$SERVER_DISPLAY" xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+    kill -0 "$CLIENT" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+schermata() {
+  DISPLAY="$SERVER_DISPLAY" import -window root "$1" && echo "Schermata salvata: $1"
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+  avvia_server Xephyr -screen "$SCHERMO" -no-host-grab -title "Zentorival Explorer (demo)"
+  echo "Il client gira nella finestra \"Zentorival Explorer (demo)\" (display $SERVER_DISPLAY)."
+  avvia_client
+  wait "$CLIENT" || true
+  exit 0
+fi
+
+# No display: Xvfb, then screenshots of the locked desktop and of a logged-in session.
+avvia_server Xvfb -screen 0 "${SCHERMO}x24"
+avvia_client
+if ! attendi_finestra Autenticazione; then
+  echo "Il client non ha mostrato la finestra \"Autenticazione\"." >&2
+  schermata "$DEMO/schermata-avvio.png" || true
+  exit 1
+fi
+schermata "$DEMO/schermata-login.png"
+DISPLAY="$SERVER_DISPLAY" xdotool type --delay 50 mario
+DISPLAY="$SERVER_DISPLAY" xdotool key Tab
+DISPLAY="$SERVER_DISPLAY" xdotool type --delay 50 rossi
+DISPLAY="$SERVER_DISPLAY" xdotool key Return
+if attendi_finestra "Mario Rossi"; then
+  # The "Programmi" button is the first thing in the bar at the bottom left.
+  ALTEZZA="${SCHERMO#*x}"
+  DISPLAY="$SERVER_DISPLAY" xdotool mousemove 50 $((ALTEZZA - 15)) click 1
+  sleep 1
+  schermata "$DEMO/schermata-sessione.png"
+else
+  echo "L'accesso di prova non è riuscito: vedere $DEMO/schermata-login.png" >&2
+fi
