@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/processes/IProcessi.h"
+
+#include <sys/types.h>
+
+namespace zt {
+
+// Programs started with QProcess::startDetached (no shell); processes found in /proc and ended
+// with SIGTERM, then SIGKILL after a grace period for those still there. The second signal is
+// sent from the event loop, so the window never waits; a process id that was reused in the
+// meantime (another start time) is left alone.
+class ProcessiLinux final : public IProcessi {
+public:
+    explicit ProcessiLinux(int grazia_ms = 3000) : m_graziaMs(grazia_ms) {}
+
+    bool avvia(const QString& percorso) override;
+    std::optional<bool> termina(const QString& nome) override;
+
+    struct Processo {
+        pid_t pid = 0;
+        quint64 avvio = 0; // start time in clock ticks since boot
+    };
+    // This user's processes (not this one) whose name matches as `termina` says.
+    static std::vector<Processo> trova(const QString& nome);
+
+private:
+    int m_graziaMs;
+};
+
+} // namespace zt
