@@ -2,6 +2,7 @@
 
 #include <PCSC/winscard.h>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -31,7 +32,22 @@ qint64 DemonePcsc::demoneInEsecuzione() {
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const qint64 pid = file.readAll().trimmed().toLongLong();
-    return pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0 ? pid : 0;
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0)
+        return 0;
+    QFile stato(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stato.open(QIODevice::ReadOnly) && stato.readAll().contains(") Z "))
+        return 0; // a zombie waiting for its parent
+    return pid;
+}
+
+bool DemonePcsc::lasciatoDaUnTest(qint64 pid) {
+    QFile riga(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!riga.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> argomenti = riga.readAll().split('\0');
+    const qsizetype i = argomenti.indexOf("--config");
+    return i >= 0 && i + 1 < argomenti.size() &&
+           QString::fromLocal8Bit(argomenti.at(i + 1)).startsWith(QDir::tempPath());
 }
 
 QStringList DemonePcsc::lettoriVisibili(bool* servizio) {
@@ -56,6 +72,14 @@ QStringList DemonePcsc::lettoriVisibili(bool* servizio) {
 
 QString DemonePcsc::avvia(bool conLettore) {
     ferma();
+    // A daemon left by a test that was killed may hang in its driver: never reuse it, give it
+    // time to end.
+    const QDeadlineTimer fineAltrui(attesaMassimaMs);
+    while (demoneInEsecuzione() != 0 && lasciatoDaUnTest(demoneInEsecuzione()) &&
+           !fineAltrui.hasExpired())
+        QThread::msleep(100);
+    if (const qint64 altro = demoneInEsecuzione(); altro != 0 && lasciatoDaUnTest(altro))
+        return QStringLiteral("un pcscd lasciato da un altro test non termina (pid %1)").arg(altro);
     if (demoneInEsecuzione() != 0) {
         const QStringList lettori = lettoriVisibili();
         if (conLettore && lettori.contains(QLatin1String(lettoreVirtuale)))

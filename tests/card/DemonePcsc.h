@@ -31,6 +31,9 @@ public:
     static QStringList lettoriVisibili(bool* servizio = nullptr);
 
 private:
+    // True for a daemon that a test started with its own reader configuration.
+    static bool lasciatoDaUnTest(qint64 pid);
+
     std::unique_ptr<QTemporaryDir> m_configurazione;
     std::unique_ptr<QProcess> m_processo;
 };
