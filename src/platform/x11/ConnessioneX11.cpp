@@ -44,10 +44,6 @@ QString ConnessioneX11::nomeSicuro() const {
     return nome;
 }
 
-unsigned long ConnessioneX11::atomo(const char* nome) const {
-    return XInternAtom(m_display, nome, False);
-}
-
 void ConnessioneX11::svuota() {
     if (!m_display)
         return;

@@ -27,7 +27,6 @@ public:
     unsigned long radice() const; // root window
     // The display's name made safe for a file name (":0.0" -> "_0.0").
     QString nomeSicuro() const;
-    unsigned long atomo(const char* nome) const;
     // Sends what is queued and drops the events received so far.
     void svuota();
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -46,9 +47,10 @@ X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
                      "Blocco del desktop non disponibile: nessun display X raggiungibile\n");
     } else {
         // One file per display: two servers of one user keep their own way back.
-        fileStato.replace(QStringLiteral(".stato"), QStringLiteral("-") +
-                                                        m_connessione->nomeSicuro() +
-                                                        QStringLiteral(".stato"));
+        const QFileInfo info(fileStato);
+        fileStato = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
+                    m_connessione->nomeSicuro() +
+                    (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
     }
     m_tasti = std::make_unique<BloccoTasti>(d);
     m_server = std::make_unique<ImpostazioniServer>(d, fileStato);
