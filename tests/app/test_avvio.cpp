@@ -1,0 +1,83 @@
+#include "app/ApplicazioneZt.h"
+#include "app/VersioneBrowser.h"
+#include "platform/messages/IMessaggi.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+using namespace zt;
+
+class TestAvvio : public QObject {
+    Q_OBJECT
+private slots:
+    void estraiVersione_data() {
+        QTest::addColumn<QString>("uscita");
+        QTest::addColumn<QString>("versione");
+        QTest::newRow("chromium debian")
+            << "Chromium 120.0.6099.224 built on Debian GNU/Linux 12 (bookworm)\n"
+            << "120.0.6099.224";
+        QTest::newRow("solo numero") << "99"
+                                     << "99";
+        QTest::newRow("niente") << "browser sconosciuto"
+                                << "";
+    }
+    void estraiVersione() {
+        QFETCH(QString, uscita);
+        QFETCH(QString, versione);
+        QCOMPARE(zt::estraiVersione(uscita), versione);
+    }
+
+    void sogliaVersione_data() {
+        QTest::addColumn<QString>("versione");
+        QTest::addColumn<bool>("accettata");
+        QTest::newRow("uguale") << "100.0.1" << true;
+        QTest::newRow("maggiore a tre cifre") << "120.0" << true;
+        QTest::newRow("minore") << "99.9" << false;
+        // A character comparison would take "9" for more than "1"; numbers are compared.
+        QTest::newRow("nove contro cento") << "9.0" << false;
+        QTest::newRow("vuota") << "" << false;
+    }
+    void sogliaVersione() {
+        QFETCH(QString, versione);
+        QFETCH(bool, accettata);
+        QCOMPARE(!rifiutoVersioneBrowser(versione, 100).has_value(), accettata);
+    }
+
+    // A real program answering --version, and one that cannot be started.
+    void leggeDalProgramma() {
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("browser"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "#!/bin/sh\necho 'warning on stderr' >&2\necho \"Chromium 101.2.3 built on test\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QCOMPARE(leggiVersioneBrowser(script), QStringLiteral("101.2.3"));
+        QCOMPARE(leggiVersioneBrowser(dir.filePath(QStringLiteral("assente"))), QString());
+    }
+
+    // An exception escaping an event handler is reported and the loop goes on.
+    void erroreGenerale() {
+        FakeMessaggi messaggi;
+        auto* app = qobject_cast<ApplicazioneZt*>(QCoreApplication::instance());
+        app->impostaMessaggi(&messaggi);
+        bool dopo = false;
+        QTimer::singleShot(0, app, [] { throw std::runtime_error("guasto nel gestore"); });
+        QTimer::singleShot(0, app, [&dopo] { dopo = true; });
+        QTRY_VERIFY(dopo);
+        app->impostaMessaggi(nullptr);
+        QCOMPARE(messaggi.testi(), QStringList{QStringLiteral("guasto nel gestore")});
+        QCOMPARE(messaggi.voci[0].via, FakeMessaggi::Via::Errore);
+    }
+};
+
+int main(int argc, char** argv) {
+    ApplicazioneZt app(argc, argv);
+    TestAvvio t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_avvio.moc"

@@ -1,0 +1,208 @@
+#include "app/TfrmBrowserLogin.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/desktop/IDesktopLock.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+#include "ui/MessaggiQt.h"
+#include "ui/RispostaModale.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace zt;
+
+namespace {
+
+template <typename T> T* figlio(QWidget* w, const char* nome) {
+    return w->findChild<T*>(QString::fromLatin1(nome));
+}
+
+} // namespace
+
+class TestFrmBrowserLogin : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CodePage m_cp;
+    FakeRegionalSettings m_reg;
+    FakeSystemInfo m_sys;
+    MessaggiQt m_messaggi;
+    std::unique_ptr<TClientConfig> m_client;
+    std::unique_ptr<TConfig> m_config;
+    FakeDesktopLock* m_lock = nullptr;
+    int m_fini = 0;
+
+    std::unique_ptr<TfrmBrowserLogin> crea() {
+        ServiziFinestra s;
+        s.client = m_client.get();
+        s.config = m_config.get();
+        s.messaggi = &m_messaggi;
+        s.creaDesktopLock = [this] {
+            auto lock = std::make_unique<FakeDesktopLock>();
+            m_lock = lock.get();
+            return lock;
+        };
+        s.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0"); };
+        s.richiediFine = [this] { ++m_fini; };
+        return std::make_unique<TfrmBrowserLogin>(std::move(s));
+    }
+
+private slots:
+    void init() {
+        m_client = std::make_unique<TClientConfig>(m_dir.path());
+        m_config = std::make_unique<TConfig>(m_dir.path(), "pelorinx",
+                                             "whFrGHOvIO7iWo1eJqfIscpTJXgP", m_cp, m_reg, m_sys);
+        m_fini = 0;
+    }
+
+    void componentiConILoroNomi() {
+        auto f = crea();
+        QCOMPARE(f->objectName(), QStringLiteral("frmBrowserLogin"));
+        QCOMPARE(figlio<QPushButton>(f.get(), "btConferma")->text(), QStringLiteral("Accedi"));
+        QCOMPARE(figlio<QPushButton>(f.get(), "btConfig")->text(), QStringLiteral("Config."));
+        QCOMPARE(figlio<QPushButton>(f.get(), "btLogOut")->text(), QStringLiteral("Uscita"));
+        QCOMPARE(figlio<QToolButton>(f.get(), "sbStart")->text(), QStringLiteral("Programmi"));
+        QCOMPARE(figlio<QLabel>(f.get(), "Label1")->text(),
+                 QStringLiteral("Digitare Nome Utente e Password o inserire la Smart Card"));
+        QCOMPARE(figlio<QLineEdit>(f.get(), "Password")->echoMode(), QLineEdit::Password);
+        QCOMPARE(figlio<QTimer>(f.get(), "TimerAggiorna")->interval(), 900);
+        QCOMPARE(figlio<QTimer>(f.get(), "TimerAddebito")->interval(), 30000);
+        QVERIFY(figlio<QTimer>(f.get(), "TimerAggiorna")->isActive());
+        QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(m_lock->startbutton() == figlio<QToolButton>(f.get(), "sbStart"));
+        QVERIFY(m_lock->startMenu() == static_cast<QObject*>(f->MenuProgrammi()));
+    }
+
+    void dueForme() {
+        auto f = crea();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        const QSize schermo = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(f->windowTitle(), QStringLiteral("Autenticazione"));
+        QCOMPARE(f->frameGeometry().size(), QSize(299, 181));
+        QCOMPARE(f->frameGeometry().topLeft(),
+                 QPoint((schermo.width() - 299) / 2, (schermo.height() - 181) / 2));
+        QVERIFY(figlio<QTabWidget>(f.get(), "pcLogin")->isVisible());
+        QVERIFY(f->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+        RigaUtente mario;
+        mario.Nome = QStringLiteral("Mario");
+        mario.Cognome = QStringLiteral("Rossi");
+        f->stato().UtenteConnesso = true;
+        m_lock->chiamate.clear();
+        f->ImpostaFinestra(&mario);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Mario Rossi"));
+        QCOMPARE(f->frameGeometry().width(), 181);
+        QCOMPARE(f->height(), 15);
+        QCOMPARE(f->frameGeometry().bottomRight(),
+                 QPoint(schermo.width() - 1, schermo.height() - 1));
+        QCOMPARE(f->palette().color(QPalette::Window), QColor(255, 255, 0));
+        QVERIFY(!f->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(figlio<QLabel>(f.get(), "stTime")->isVisible());
+        QVERIFY(figlio<QLabel>(f.get(), "stTime")->text().isEmpty());
+        QVERIFY(!figlio<QTabWidget>(f.get(), "pcLogin")->isVisible());
+        QCOMPARE(m_lock->chiamate, (std::vector<QString>{"noStartbutton=1", "ReplaceStartmenu=1"}));
+        // The close box does nothing while logged in.
+        f->close();
+        QVERIFY(f->isVisible());
+
+        f->stato().UtenteConnesso = false;
+        f->ImpostaFinestra(nullptr);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Autenticazione"));
+        QCOMPARE(f->frameGeometry().size(), QSize(299, 181));
+        QVERIFY(f->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!m_lock->valore(ProprietaLock::ReplaceStartmenu));
+    }
+
+    void campiCredenziali() {
+        auto f = crea();
+        std::vector<bool> tentativi;
+        GestoriSessione g;
+        g.btConfermaClick = [&](bool daPulsante) { tentativi.push_back(daPulsante); };
+        f->impostaGestori(g);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto* utente = figlio<QLineEdit>(f.get(), "teUtente");
+        QCOMPARE(QApplication::focusWidget(), utente);
+        QTest::keyClicks(utente, QStringLiteral("MaRiO"));
+        QCOMPARE(f->testoUtente(), QStringLiteral("mario"));
+        QTest::keyClick(utente, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), figlio<QLineEdit>(f.get(), "Password"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SEGRETA"));
+        QCOMPARE(f->testoPassword(), QStringLiteral("segreta"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(figlio<QPushButton>(f.get(), "btConferma"), Qt::LeftButton);
+        QCOMPARE(tentativi, (std::vector<bool>{true, true}));
+    }
+
+    // The close box asks for the administrator password; a wrong one keeps the window open.
+    void chiusuraConPassword_data() {
+        QTest::addColumn<QString>("digitata");
+        QTest::addColumn<bool>("chiusa");
+        QTest::newRow("pelorinx") << "pelorinx" << true;
+        QTest::newRow("sbagliata poi Annulla") << "errata" << false;
+    }
+    void chiusuraConPassword() {
+        QFETCH(QString, digitata);
+        QFETCH(bool, chiusa);
+        auto f = crea();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        RispostaModale risposta;
+        risposta.accoda(QStringLiteral("frmBrowserAdminLogin"), [digitata](QWidget* d) {
+            auto* campo = figlio<QLineEdit>(d, "Password");
+            QTest::keyClicks(campo, digitata);
+            QTest::keyClick(campo, Qt::Key_Return);
+        });
+        if (!chiusa) {
+            risposta.accoda(QStringLiteral("TMessageForm"),
+                            [](QWidget* m) { QTest::keyClick(m, Qt::Key_Escape); });
+            risposta.accoda(QStringLiteral("frmBrowserAdminLogin"), [](QWidget* d) {
+                QTest::mouseClick(figlio<QPushButton>(d, "btAnnulla"), Qt::LeftButton);
+            });
+        }
+        f->close();
+        QVERIFY(risposta.esaurita());
+        QCOMPARE(f->isVisible(), !chiusa);
+        QCOMPARE(m_fini, chiusa ? 1 : 0);
+        QCOMPARE(figlio<QTimer>(f.get(), "TimerAggiorna")->isActive(), !chiusa);
+    }
+
+    void configurazione() {
+        auto f = crea();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QTemporaryDir nuova;
+        RispostaModale risposta;
+        risposta.accoda(QStringLiteral("frmBrowserAdminLogin"), [](QWidget* d) {
+            QTest::keyClicks(figlio<QLineEdit>(d, "Password"), QStringLiteral("pelorinx"));
+            QTest::mouseClick(figlio<QPushButton>(d, "btConferma"), Qt::LeftButton);
+        });
+        risposta.accoda(QStringLiteral("frmClientConfig"), [&nuova](QWidget* d) {
+            auto* server = figlio<QLineEdit>(d, "Server");
+            server->clear();
+            QTest::keyClicks(server, nuova.path());
+            QTest::mouseClick(figlio<QPushButton>(d, "btConferma"), Qt::LeftButton);
+        });
+        QTest::mouseClick(figlio<QPushButton>(f.get(), "btConfig"), Qt::LeftButton);
+        QVERIFY(risposta.esaurita());
+        QCOMPARE(m_client->PercorsoArchivi, nuova.path());
+        QCOMPARE(TClientConfig(m_dir.path()).PercorsoArchivi, nuova.path());
+        QCOMPARE(m_config->CartellaArchivi, nuova.path());
+    }
+};
+
+QTEST_MAIN(TestFrmBrowserLogin)
+#include "test_frm_browser_login.moc"
