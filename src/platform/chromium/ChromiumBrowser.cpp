@@ -25,6 +25,8 @@ const QString kChiaveRestrizioni =
     QStringLiteral("Software\\Policies\\Microsoft\\Internet Explorer\\Toolbars\\Restrictions");
 const QString kChiaveMain = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main");
 const QString kPaginaVuota = QStringLiteral("about:blank");
+// The empty page an app-mode window is opened on (app mode refuses about:blank).
+const QString kPaginaVuotaApp = QStringLiteral("data:text/html,");
 
 QString s(const char* testo) {
     return QString::fromLatin1(testo);
@@ -202,7 +204,7 @@ qint64 ChromiumBrowser::creaFinestra(bool senzaMenu) {
         for (const auto& info : elenco.toArray())
             note.insert(info.toObject().value(s("targetId")).toString());
         QStringList argomenti{s("--user-data-dir=") + m_profilo->cartella(),
-                              s("--app=") + kPaginaVuota};
+                              s("--app=") + kPaginaVuotaApp};
         if (::geteuid() == 0)
             argomenti << s("--no-sandbox");
         if (!QProcess::startDetached(m_opzioni.eseguibile, argomenti))
@@ -416,7 +418,7 @@ void ChromiumBrowser::controllaCaricamento(const QJsonObject& info) {
     const QString url = info.value(s("url")).toString();
     // A window is reported when it first shows a page: a pop-up is blank while it is made.
     if (url.isEmpty() || url.compare(kPaginaVuota, Qt::CaseInsensitive) == 0 ||
-        !m_pagine.contains(target) || m_pagine[target].finestraCaricata)
+        url == kPaginaVuotaApp || !m_pagine.contains(target) || m_pagine[target].finestraCaricata)
         return;
     m_pagine[target].finestraCaricata = true;
     if (m_gestori.windowLoad)
