@@ -19,7 +19,8 @@ Vittima::Vittima(const QString& display, const QString& titolo, const QString& i
     ambiente.insert(QStringLiteral("DISPLAY"), display);
     m_processo.setProcessEnvironment(ambiente);
     m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_processo.start(qEnvironmentVariable("ZT_BIN_DIR") + QStringLiteral("/zt_x11_vittima"),
+    m_processo.start(qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
+                         QStringLiteral("/zt_x11_vittima"),
                      {titolo, istanza, classe, m_log});
 }
 

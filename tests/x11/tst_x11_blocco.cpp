@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace zt;
@@ -70,6 +71,23 @@ struct Osservatore {
         XkbChangeEnabledControls(d, XkbUseCoreKbd, XkbAccessXKeysMask,
                                  attive ? XkbAccessXKeysMask : 0u);
         XSync(d, False);
+    }
+    QString tipoFinestra(Window w) const {
+        Atom tipo = 0;
+        int formato = 0;
+        unsigned long n = 0, resto = 0;
+        unsigned char* dati = nullptr;
+        QString nome;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 1, False,
+                               XA_ATOM, &tipo, &formato, &n, &resto, &dati) == Success &&
+            n == 1) {
+            char* testo = XGetAtomName(d, *reinterpret_cast<Atom*>(dati));
+            nome = QString::fromLatin1(testo);
+            XFree(testo);
+        }
+        if (dati)
+            XFree(dati);
+        return nome;
     }
     // Mapped children of the root window, bottom first.
     std::vector<Window> finestreVisibili() const {
@@ -321,6 +339,11 @@ private slots:
                                  60000);
         const QRect schermo = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(blocco->sfondo()->geometry(), schermo);
+        // What a window manager goes by: the backdrop is a desktop, the bar a dock.
+        QCOMPARE(m_osservatore.tipoFinestra(blocco->sfondo()->winId()),
+                 QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP"));
+        QCOMPARE(m_osservatore.tipoFinestra(blocco->barra()->winId()),
+                 QStringLiteral("_NET_WM_WINDOW_TYPE_DOCK"));
         blocco->imposta(ProprietaLock::noDesktop, false);
         QVERIFY(!blocco->sfondo()->isVisible());
         blocco->imposta(ProprietaLock::noDesktop, true);
