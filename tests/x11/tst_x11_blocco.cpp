@@ -17,6 +17,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace zt;
 using zt::test::Vittima;
@@ -241,6 +242,21 @@ private slots:
         QVERIFY(!ricevuti.contains(QStringLiteral("tasto Tab")));
         blocco->imposta(ProprietaLock::noAltF4, true);
         QVERIFY(!vittima.tasti({"alt+F4"}).contains(QStringLiteral("tasto F4")));
+    }
+
+    void tastoGiaPresoDaAltri() {
+        // Another client (a window manager, say) holds Alt+F4: X gives it to one client only.
+        const int f4 = XKeysymToKeycode(m_osservatore.d, XK_F4);
+        XGrabKey(m_osservatore.d, f4, Mod1Mask, DefaultRootWindow(m_osservatore.d), False,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(m_osservatore.d, False);
+        auto blocco = nuovoBlocco();
+        XUngrabKey(m_osservatore.d, f4, Mod1Mask, DefaultRootWindow(m_osservatore.d));
+        XSync(m_osservatore.d, False);
+        QCOMPARE(blocco->tastiNonBloccati(), QStringList{QStringLiteral("Alt+F4")});
+        Vittima vittima(m_display, QStringLiteral("Vittima"));
+        QVERIFY(vittima.pronta());
+        QVERIFY(!vittima.tasti({"alt+Tab"}).contains(QStringLiteral("tasto Tab")));
     }
 
     void pulsanteDestro_data() {
