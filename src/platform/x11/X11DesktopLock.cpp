@@ -189,9 +189,8 @@ void X11DesktopLock::aggiornaBarra() {
     else if (!pulsante)
         m_barra->rimuoviPulsante();
     m_barra->posiziona();
+    // Not raised on every change: the logged-in strip may lie over the bar's right end.
     m_barra->setVisible(mostra);
-    if (mostra)
-        m_barra->raise();
 }
 
 void X11DesktopLock::impostaStartbutton(QObject* pulsante) {
