@@ -54,8 +54,9 @@ void Navigazione::CreaPreferiti() {
     m_s.stato.UrlPreferiti.clear();
 
     const QByteArray fine("\r\n");
-    const QByteArray iconFile = m_s.codePage.codifica(QStringLiteral("IconFile=") + p +
-                                                      QStringLiteral("/Preferiti/Preferiti.ico"));
+    const QByteArray iconFile =
+        m_s.codePage.codifica(QStringLiteral("IconFile=") +
+                              QDir::cleanPath(p + QStringLiteral("/Preferiti/Preferiti.ico")));
     QList<IBrowser::Preferito> scritti;
     for (const RigaPreferito& riga : righe) {
         const QString percorso = percorsoScorciatoia(collegamenti, riga.Sito);
