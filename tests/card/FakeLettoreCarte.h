@@ -35,15 +35,7 @@ public:
         registra(QStringLiteral("trasmetti ") + QString::fromLatin1(apdu.toHex().toUpper()));
         if (!comandoGuasto.isEmpty() && apdu == comandoGuasto)
             throw std::runtime_error("lettore guasto");
-        const QByteArray r = risposte.value(apdu);
-        RispostaCarta risposta;
-        if (r.size() < 2)
-            return risposta;
-        risposta.ok = true;
-        risposta.dati = r.left(r.size() - 2);
-        risposta.SW1 = static_cast<quint8>(r.at(r.size() - 2));
-        risposta.SW2 = static_cast<quint8>(r.at(r.size() - 1));
-        return risposta;
+        return dividiRisposta(risposte.value(apdu));
     }
     void disconnetti() override { registra(QStringLiteral("disconnetti")); }
     void rilascia() override {}

@@ -303,6 +303,9 @@ void TestCartaPcscd::servizioRiavviatoRiprendeGliEventi() {
     QVERIFY(m_carta.inserisci(cartaDi("12", "Mario", "Rossi")));
     QTRY_VERIFY_WITH_TIMEOUT(m_sessione->utente.has_value(), attesa);
     QCOMPARE(m_sessione->utente->IDUtente, 12);
+    // The watcher the reading left behind works too.
+    m_carta.rimuovi();
+    QTRY_COMPARE_WITH_TIMEOUT(m_sessione->logout, 1, attesa);
 }
 
 void TestCartaPcscd::senzaLettoreIlLoginDigitatoFunziona() {

@@ -44,17 +44,6 @@ QStringList leggiLettori(SCARDCONTEXT contesto) {
 
 } // namespace
 
-RispostaCarta dividiRisposta(const QByteArray& risposta) {
-    RispostaCarta r;
-    if (risposta.size() < 2)
-        return r;
-    r.ok = true;
-    r.dati = risposta.left(risposta.size() - 2);
-    r.SW1 = static_cast<quint8>(risposta.at(risposta.size() - 2));
-    r.SW2 = static_cast<quint8>(risposta.at(risposta.size() - 1));
-    return r;
-}
-
 LettorePcsc::LettorePcsc(QObject* parent) : ILettoreCarte(parent) {}
 
 LettorePcsc::~LettorePcsc() {

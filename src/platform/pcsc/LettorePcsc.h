@@ -61,8 +61,4 @@ private:
     DWORD m_statoPrecedente = 0;
 };
 
-// Splits a card answer into data, SW1 (second-last byte), SW2 (last byte); shorter than 2 bytes
-// gives an empty, failed answer.
-RispostaCarta dividiRisposta(const QByteArray& risposta);
-
 } // namespace zt

@@ -14,6 +14,19 @@ struct RispostaCarta {
     quint8 SW2 = 0;
 };
 
+// Splits a card's answer into data, SW1 (second-last byte) and SW2 (last byte); an answer
+// shorter than 2 bytes is a failed one.
+inline RispostaCarta dividiRisposta(const QByteArray& risposta) {
+    RispostaCarta r;
+    if (risposta.size() < 2)
+        return r;
+    r.ok = true;
+    r.dati = risposta.left(risposta.size() - 2);
+    r.SW1 = static_cast<quint8>(risposta.at(risposta.size() - 2));
+    r.SW2 = static_cast<quint8>(risposta.at(risposta.size() - 1));
+    return r;
+}
+
 // The smart-card reader connector (`pcsc`). Events are delivered on the main thread.
 class ILettoreCarte : public QObject {
     Q_OBJECT
