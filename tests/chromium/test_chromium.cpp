@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,6 +105,8 @@ class TestChromium : public QObject {
     RegistroProva m_registro;
     FiltroProva m_filtro;
     std::unique_ptr<ChromiumBrowser> m_browser;
+    std::unique_ptr<QProcess> m_xvfb;
+    QByteArray m_displayPrima;
 
     OpzioniChromium opzioni() const {
         OpzioniChromium o;
@@ -152,7 +157,7 @@ private slots:
         m_messaggi.svuota();
         m_registro = RegistroProva{};
         m_a->pagina(QStringLiteral("/"),
-                    QStringLiteral("<html><body><h1>Casa</h1>"
+                    QStringLiteral("<html><head><title>Casa</title></head><body><h1>Casa</h1>"
                                    "<a id='altro' href='%1/pagina'>altro sito</a>"
                                    "<a id='interno' href='/seconda'>seconda</a>"
                                    "<a id='preferito' href='%1/preferito'>preferito</a>"
@@ -161,7 +166,8 @@ private slots:
                                    "<iframe src='%1/cornice'></iframe></body></html>")
                         .arg(m_b->radice())
                         .toUtf8());
-        m_a->pagina(QStringLiteral("/seconda"), "<html><body>seconda</body></html>");
+        m_a->pagina(QStringLiteral("/seconda"),
+                    "<html><head><title>Seconda</title></head><body>seconda</body></html>");
         m_a->pagina(QStringLiteral("/popup"), "<html><body>finestra</body></html>");
         m_b->pagina(QStringLiteral("/pagina"), "<html><body>altro sito</body></html>");
         m_b->pagina(QStringLiteral("/cornice"), "<html><body>cornice</body></html>");
@@ -169,10 +175,66 @@ private slots:
     }
 
     void cleanup() {
-        // Also on failure: no browser outlives its test.
+        // Also on failure: no browser and no X server outlives its test.
         if (m_browser)
             m_browser->chiudi();
         m_browser.reset();
+        if (m_xvfb) {
+            m_xvfb->terminate();
+            if (!m_xvfb->waitForFinished(10000))
+                m_xvfb->kill();
+            m_xvfb->waitForFinished(10000);
+            m_xvfb.reset();
+            qputenv("DISPLAY", m_displayPrima);
+        }
+    }
+
+    // On a real X server: "menus hidden" is an app window (titled by its page alone, classed
+    // by its address), "menus shown" a normal browser window.
+    void finestreSulloSchermo() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QSKIP("Xvfb o xwininfo non installati");
+        m_xvfb = std::make_unique<QProcess>();
+        m_xvfb->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb->canReadLine(), kAttesa);
+        m_displayPrima = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ':' + m_xvfb->readLine().trimmed());
+
+        auto o = opzioni();
+        o.headless = false;
+        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi, &m_registro);
+        m_browser->impostaGestori(m_filtro.gestori());
+        const qint64 app = m_browser->apriFinestra(false, m_a->url("/"));
+        const qint64 normale = m_browser->apriFinestra(true, m_a->url("/seconda"));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(app, m_a->url("/")), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(normale, m_a->url("/seconda")), kAttesa);
+        QVERIFY(m_browser->senzaMenu(app));
+        QVERIFY(!m_browser->senzaMenu(normale));
+
+        const auto classi = [] {
+            QProcess x;
+            x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+            x.waitForFinished(30000);
+            QMultiHash<QString, QString> perTitolo;
+            static const QRegularExpression riga(QStringLiteral("\"([^\"]*)\": \\(\"([^\"]*)\""));
+            for (const auto& m : riga.globalMatch(QString::fromUtf8(x.readAllStandardOutput())))
+                perTitolo.insert(m.captured(1), m.captured(2));
+            return perTitolo;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(classi().contains(QStringLiteral("Casa")) &&
+                                     classi().contains(QStringLiteral("Seconda - Chromium")),
+                                 kAttesa);
+        QVERIFY(!classi().value(QStringLiteral("Casa")).startsWith(QStringLiteral("chromium")));
+        QVERIFY(classi()
+                    .value(QStringLiteral("Seconda - Chromium"))
+                    .startsWith(QStringLiteral("chromium")));
+        // The app window's navigations pass the monitor as well.
+        QVERIFY(m_filtro.registro.contains(m_a->url("/")));
+        QVERIFY(m_filtro.registro.contains(m_a->url("/seconda")));
     }
 
     void utenteLiberoRegistraOgniNavigazione() {

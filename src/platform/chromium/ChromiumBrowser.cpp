@@ -207,7 +207,13 @@ qint64 ChromiumBrowser::creaFinestra(bool senzaMenu) {
                               s("--app=") + kPaginaVuotaApp};
         if (::geteuid() == 0)
             argomenti << s("--no-sandbox");
-        if (!QProcess::startDetached(m_opzioni.eseguibile, argomenti))
+        QProcess consegna;
+        consegna.setProgram(m_opzioni.eseguibile);
+        consegna.setArguments(argomenti);
+        consegna.setStandardInputFile(QProcess::nullDevice());
+        consegna.setStandardOutputFile(QProcess::nullDevice());
+        consegna.setStandardErrorFile(QProcess::nullDevice());
+        if (!consegna.startDetached())
             throw ErroreBrowser("Chromium non parte");
         target = attendiNuovaPagina(note);
     } else {
