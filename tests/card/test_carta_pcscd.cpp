@@ -213,6 +213,12 @@ void TestCartaPcscd::accessoConCarta_data() {
     ImpostazioniCarta lettura = cartaDi("12", "Mario", "Rossi");
     lettura.statoRead = 0x6282;
     QTest::newRow("READ BINARY con stato 62 82") << lettura << 0 << 3;
+    ImpostazioniCarta unByte = cartaDi("12", "Mario", "Rossi");
+    unByte.rispostaRead = QByteArray::fromHex("90");
+    QTest::newRow("risposta di un byte") << unByte << 0 << 3;
+    ImpostazioniCarta troppoLunga = cartaDi("12", "Mario", "Rossi");
+    troppoLunga.rispostaRead = QByteArray(298, '1') + QByteArray::fromHex("9000");
+    QTest::newRow("risposta oltre 260 byte") << troppoLunga << 0 << 3;
     QTest::newRow("identificativo non numerico") << cartaDi("1 2", "Mario", "Rossi") << 0 << 3;
 }
 

@@ -67,6 +67,8 @@ QByteArray CartaVirtuale::rispondi(const QByteArray& comando) {
 }
 
 QByteArray CartaVirtuale::leggi(const QByteArray& comando) const {
+    if (m_impostazioni.rispostaRead)
+        return *m_impostazioni.rispostaRead;
     if (comando.size() != 5)
         return sw(swLunghezzaErrata);
     if (!m_verificata)

@@ -14,6 +14,7 @@ struct ImpostazioniCarta {
     std::optional<quint16> statoVerify;        // forced status words (SW1 << 8 | SW2)
     std::optional<quint16> statoSelect;
     std::optional<quint16> statoRead;
+    std::optional<QByteArray> rispostaRead; // READ BINARY answers exactly these bytes
 };
 
 // A data memory with the user fields at offsets 32, 42 and 92 (lengths 10, 50, 50); each field
