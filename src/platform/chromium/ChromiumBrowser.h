@@ -53,7 +53,8 @@ public:
     qint64 pidProcesso() const;
     // Whether the window was opened in app mode (no toolbar, no menus).
     bool senzaMenu(qint64 finestra) const;
-    bool finestraAperta(qint64 finestra) const { return m_finestre.contains(finestra); }
+    // The windows this program opened that are still there.
+    QList<qint64> finestre() const { return m_finestre.keys(); }
     // Runs a script in a window's page and returns its value (for diagnostics and tests).
     // `gestoUtente` makes it count as a user's action (pop-ups are allowed after one).
     QJsonValue valuta(qint64 finestra, const QString& espressione, bool gestoUtente = false);
