@@ -3,6 +3,7 @@
 #include "config/TConfig.h"
 #include "lockdown/CriteriWindows.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/registry/FakeRegistro.h"
 #include "platform/registry/RegistroFile.h"
@@ -245,6 +246,28 @@ private slots:
                      .LeggiValoreTesto(k, QStringLiteral("n"), QStringLiteral("def")),
                  testo);
         QCOMPARE(tipo(perTesto), tipoDopoTesto);
+    }
+
+    // A damaged user store is closed: every step skips its keys and the file keeps its bytes.
+    void registroDanneggiato() {
+        Postazione p;
+        const QString hkcu = p.dir.filePath(QStringLiteral("rotto.reg"));
+        const QByteArray rotto =
+            "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\r\n\"NoRun\"=dword:1\r\n";
+        test::scriviFile(hkcu, rotto);
+        FakeMessaggi messaggi;
+        RegistroFile registro(hkcu, p.dir.filePath(QStringLiteral("HKLM.reg")), &messaggi);
+        C criteri(registro, p.client, p.config, 5);
+        p.client.NoRun = 9;
+        criteri.SalvaImpostazioniWindows();
+        QCOMPARE(p.client.NoRun, 0); // the default, nothing written
+        criteri.ApplicaRestrizioniSistema();
+        criteri.ApplicaRestrizioniBrowser(true);
+        criteri.ImpostaDriveAbilitati(4);
+        criteri.RipristinaImpostazioniBrowser();
+        criteri.RipristinaImpostazioniSistema();
+        QCOMPARE(test::leggiFile(hkcu), rotto);
+        QCOMPARE(messaggi.voci.size(), size_t(1));
     }
 
     void senzaDiritti() {
