@@ -314,13 +314,21 @@ private slots:
 
     void popupAnnullatoOLasciatoAlBrowser_data() {
         QTest::addColumn<bool>("annulla");
-        QTest::newRow("annullato") << true;
-        QTest::newRow("a modo suo") << false;
+        QTest::addColumn<bool>("finestraFallita");
+        QTest::newRow("annullato") << true << false;
+        QTest::newRow("a modo suo") << false << false;
+        // The handler's window cannot be made: the message, then the browser's own way.
+        QTest::newRow("finestra non creata") << false << true;
     }
 
     void popupAnnullatoOLasciatoAlBrowser() {
         QFETCH(bool, annulla);
-        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>&, bool& a) { a = annulla; };
+        QFETCH(bool, finestraFallita);
+        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>&, bool& a) {
+            if (finestraFallita)
+                throw ErroreBrowser("Errore durante l'avvio di Chromium.");
+            a = annulla;
+        };
         auto& b = browser();
         const QString casa = m_a->url(QStringLiteral("/"));
         const qint64 id = b.apriFinestra(true, casa);
@@ -337,6 +345,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_filtro.finestre.contains(m_a->url("/popup")), kAttesa);
             QVERIFY(m_filtro.registro.contains(m_a->url("/popup")));
         }
+        QCOMPARE(m_messaggi.testi(),
+                 finestraFallita ? QStringList{QStringLiteral("Impossibile aprire la pagina.")}
+                                 : QStringList{});
     }
 
     void avvioFallitoDaErroreSenzaResti_data() {
