@@ -66,7 +66,9 @@ int avviaClient(int argc, char* argv[]) {
         impostazioni.emplace(Impostazioni::carica(sistema, regionali));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        messaggi.messageBox(QString::fromLocal8Bit(e.what()));
+        // On a screen the operator reads why; headless runs (support scripts) end at once.
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
+            messaggi.messageBox(QString::fromLocal8Bit(e.what()));
         return 2;
     }
     const Installazione& installazione = impostazioni->installazione;
