@@ -45,7 +45,11 @@ TfrmBrowserAdminLogin::TfrmBrowserAdminLogin(const TConfig& config, IMessaggi& m
     m_password->setGeometry(46, 20, 140, 21);
     m_predefinita = new QLabel(QString::fromUtf8(testoAvvisoPredefinita), foglio);
     m_predefinita->setObjectName(QStringLiteral("lbPredefinita"));
-    m_predefinita->setGeometry(6, 44, 184, 16);
+    m_predefinita->setGeometry(6, 42, 184, 26);
+    m_predefinita->setWordWrap(true);
+    QFont piccolo = m_predefinita->font();
+    piccolo.setPointSizeF(piccolo.pointSizeF() * 0.85);
+    m_predefinita->setFont(piccolo);
 
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("btConferma"));

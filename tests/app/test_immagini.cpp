@@ -1,0 +1,117 @@
+// Renders every form and dialog to PNG. With ZT_IMMAGINI_DIR set the pictures go there (the
+// README's pictures: ZT_IMMAGINI_DIR=docs/immagini build/bin/test_immagini), otherwise into a
+// temporary folder that is removed at the end.
+#include "app/TfrmBrowserLogin.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/desktop/IDesktopLock.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+#include "ui/FinestraMessaggio.h"
+#include "ui/TfrmBrowserAdminLogin.h"
+#include "ui/TfrmClientConfig.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace zt;
+
+class TestImmagini : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+    QString m_cartella;
+    CodePage m_cp;
+    FakeRegionalSettings m_reg;
+    FakeSystemInfo m_sys;
+    FakeMessaggi m_messaggi;
+    std::unique_ptr<TClientConfig> m_client;
+    std::unique_ptr<TConfig> m_config;
+
+    void salva(QWidget* w, const char* nome) {
+        const QString percorso = m_cartella + QLatin1Char('/') + QString::fromLatin1(nome);
+        const QPixmap immagine = w->grab();
+        QVERIFY(!immagine.isNull());
+        QVERIFY(immagine.save(percorso, "PNG"));
+        QVERIFY(!QImage(percorso).isNull());
+    }
+
+    std::unique_ptr<TfrmBrowserLogin> finestra() {
+        ServiziFinestra s;
+        s.client = m_client.get();
+        s.config = m_config.get();
+        s.messaggi = &m_messaggi;
+        s.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0"); };
+        s.richiediFine = [] {};
+        return std::make_unique<TfrmBrowserLogin>(std::move(s));
+    }
+
+private slots:
+    void initTestCase() {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zentorival Explorer"));
+        m_cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", m_temp.path());
+        m_client = std::make_unique<TClientConfig>(m_temp.path());
+        m_client->PercorsoArchivi =
+            QStringLiteral("/srv/zentorival/shared/Archivi Zentorival Explorer");
+        m_config = std::make_unique<TConfig>(m_temp.path(), "pelorinx",
+                                             "whFrGHOvIO7iWo1eJqfIscpTJXgP", m_cp, m_reg, m_sys);
+    }
+
+    void finestraAutenticazione() {
+        auto f = finestra();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QTest::keyClicks(f->findChild<QLineEdit*>(QStringLiteral("teUtente")), "mario");
+        salva(f.get(), "autenticazione.png");
+    }
+
+    void strisciaConnessa() {
+        auto f = finestra();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        RigaUtente mario;
+        mario.Nome = QStringLiteral("Mario");
+        mario.Cognome = QStringLiteral("Rossi");
+        f->stato().UtenteConnesso = true;
+        f->ImpostaFinestra(&mario);
+        f->impostaTestoOrologio(QStringLiteral("00.12.34"));
+        salva(f.get(), "connesso.png");
+    }
+
+    void avviso() {
+        std::unique_ptr<TMessageForm> m(CreaFinestraMessaggio(
+            QStringLiteral("Impossibile accedere, Nome Utente o Password non validi !"), mtWarning,
+            mbOK));
+        salva(m.get(), "avviso.png");
+    }
+
+    void domanda() {
+        std::unique_ptr<TMessageForm> m(CreaFinestraMessaggio(
+            QStringLiteral("Archivio non trovato. Cercarlo nella rete locale?"), mtConfirmation,
+            mbYes | mbNo));
+        salva(m.get(), "domanda.png");
+    }
+
+    void amministratore() {
+        TfrmBrowserAdminLogin d(*m_config, m_messaggi);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        salva(&d, "amministratore.png");
+    }
+
+    void configurazione() {
+        TfrmClientConfig d(*m_client);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        salva(&d, "configurazione.png");
+    }
+};
+
+QTEST_MAIN(TestImmagini)
+#include "test_immagini.moc"
