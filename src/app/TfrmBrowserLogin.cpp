@@ -68,13 +68,14 @@ TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
     if (!servizi.chiediPasswordAmministratore) {
         const TConfig* config = servizi.config;
         IMessaggi* messaggi = servizi.messaggi;
-        servizi.chiediPasswordAmministratore = [this, config, messaggi] {
-            return ChiediPasswordAmministratore(*config, *messaggi, this);
+        // Without a parent, so that the dialog is centred on the screen.
+        servizi.chiediPasswordAmministratore = [config, messaggi] {
+            return ChiediPasswordAmministratore(*config, *messaggi);
         };
     }
     if (!servizi.mostraConfigurazione) {
         TClientConfig* client = servizi.client;
-        servizi.mostraConfigurazione = [this, client] { MostraConfigurazione(*client, this); };
+        servizi.mostraConfigurazione = [client] { MostraConfigurazione(*client); };
     }
     m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
                                               static_cast<IVistaFinestra&>(*this));
