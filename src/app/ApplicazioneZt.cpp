@@ -33,7 +33,6 @@ void ApplicazioneZt::riporta(const QString& testo) {
     m_inRiporto = true;
     try {
         if (m_messaggi) {
-            std::fprintf(stderr, "Errore: %s\n", testo.toLocal8Bit().constData());
             m_messaggi->erroreGenerale(testo);
         } else {
             MessaggiQt().erroreGenerale(testo);

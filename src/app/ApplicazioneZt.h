@@ -7,8 +7,8 @@ namespace zt {
 class IMessaggi;
 
 // The application object with the general error report: an exception that escapes an event
-// handler ends that handler, is shown in an "Errore" message dialog and written to stderr,
-// and the program goes on.
+// handler ends that handler and goes to IMessaggi::erroreGenerale (an "Errore" message dialog
+// and a line on stderr), and the program goes on.
 class ApplicazioneZt final : public QApplication {
     Q_OBJECT
 public:

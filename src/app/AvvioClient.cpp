@@ -164,6 +164,8 @@ int avviaClient(int argc, char* argv[]) {
         frmBrowserLogin.show();
         esito = app.exec();
 
+        // The browser and the link outlive the parts their events reach.
+        browser.impostaGestori({});
         collegamento.impostaDestinatario(nullptr);
         sessione.reset();
     }
