@@ -62,7 +62,7 @@ struct GestoriSessione {
     std::function<void()> btLogoutClick;
     std::function<void()> TimerAggiornaTimer;
     std::function<void()> TimerAddebitoTimer;
-    // Enter handling of the two credential fields; true when the key was used.
+    // Enter handling of the two credential fields (a Qt key code); true when the key was used.
     std::function<bool(int tasto)> teUtenteKeyPress;
     std::function<bool(int tasto)> PasswordKeyPress;
 };

@@ -190,12 +190,12 @@ bool TfrmBrowserLogin::eventFilter(QObject* oggetto, QEvent* evento) {
         const GestoriSessione& g = m_ciclo->gestori();
         if (campo == m_teUtente) {
             if (g.teUtenteKeyPress)
-                return g.teUtenteKeyPress(13);
+                return g.teUtenteKeyPress(tasto);
             m_password->setFocus();
             return true;
         }
         if (g.PasswordKeyPress)
-            return g.PasswordKeyPress(13);
+            return g.PasswordKeyPress(tasto);
         if (g.btConfermaClick)
             g.btConfermaClick(true);
         return true;

@@ -131,6 +131,14 @@ private slots:
         std::vector<bool> tentativi;
         GestoriSessione g;
         g.btConfermaClick = [&](bool daPulsante) { tentativi.push_back(daPulsante); };
+        std::vector<int> tastiPassword;
+        g.PasswordKeyPress = [&](int tasto) {
+            tastiPassword.push_back(tasto);
+            if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
+                return false;
+            tentativi.push_back(true);
+            return true;
+        };
         f->impostaGestori(g);
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
@@ -145,6 +153,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::mouseClick(figlio<QPushButton>(f.get(), "btConferma"), Qt::LeftButton);
         QCOMPARE(tentativi, (std::vector<bool>{true, true}));
+        QCOMPARE(tastiPassword, (std::vector<int>{Qt::Key_Return}));
     }
 
     // The close box asks for the administrator password; a wrong one keeps the window open.
