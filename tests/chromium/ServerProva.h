@@ -24,6 +24,10 @@ public:
     QString radice() const { return m_radice; }
     QString url(const QString& percorso) const { return m_radice + percorso; }
     void pagina(const QString& percorso, const QByteArray& html) { m_pagine[percorso] = html; }
+    // A path that answers "302 Found" towards `destinazione`.
+    void rinvio(const QString& percorso, const QString& destinazione) {
+        m_rinvii[percorso] = destinazione.toUtf8();
+    }
     const QStringList& richieste() const { return m_richieste; }
     // Requests for pages (favicons and the like left out).
     QStringList richiestePagine() const {
@@ -47,6 +51,12 @@ private:
             const QString percorso =
                 prima.size() > 1 ? QString::fromLatin1(prima[1]) : QStringLiteral("/");
             m_richieste << percorso;
+            if (m_rinvii.contains(percorso)) {
+                s->write("HTTP/1.1 302 Found\r\nLocation: " + m_rinvii[percorso] +
+                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+                return;
+            }
             const bool trovata = m_pagine.contains(percorso);
             const QByteArray corpo = trovata ? m_pagine[percorso] : QByteArray("non trovata");
             s->write(QByteArray(trovata ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -60,6 +70,7 @@ private:
     QTcpServer m_server;
     QString m_radice;
     QHash<QString, QByteArray> m_pagine;
+    QHash<QString, QByteArray> m_rinvii;
     QHash<QTcpSocket*, QByteArray> m_parziali;
     QStringList m_richieste;
 };

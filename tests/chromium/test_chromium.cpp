@@ -160,6 +160,7 @@ private slots:
                     QStringLiteral("<html><head><title>Casa</title></head><body><h1>Casa</h1>"
                                    "<a id='altro' href='%1/pagina'>altro sito</a>"
                                    "<a id='interno' href='/seconda'>seconda</a>"
+                                   "<a id='rinvio' href='/rinvio'>rinvio</a>"
                                    "<a id='preferito' href='%1/preferito'>preferito</a>"
                                    "<button id='apri' onclick=\"window.open('/popup', '_blank', "
                                    "'width=300,height=200')\">apri</button>"
@@ -169,6 +170,7 @@ private slots:
         m_a->pagina(QStringLiteral("/seconda"),
                     "<html><head><title>Seconda</title></head><body>seconda</body></html>");
         m_a->pagina(QStringLiteral("/popup"), "<html><body>finestra</body></html>");
+        m_a->rinvio(QStringLiteral("/rinvio"), m_b->url(QStringLiteral("/pagina?da=rinvio#qui")));
         m_b->pagina(QStringLiteral("/pagina"), "<html><body>altro sito</body></html>");
         m_b->pagina(QStringLiteral("/cornice"), "<html><body>cornice</body></html>");
         m_b->pagina(QStringLiteral("/preferito"), "<html><body>preferito</body></html>");
@@ -273,12 +275,19 @@ private slots:
         QVERIFY(m_b->richieste().isEmpty());
         QVERIFY(!m_filtro.registro.contains(m_b->url("/pagina")));
 
+        // A page of the site that sends the browser on to the other site: the hop is seen too.
+        clic(id, "rinvio");
+        QTRY_VERIFY_WITH_TIMEOUT(m_filtro.esaminati.contains(m_b->url("/pagina?da=rinvio#qui")),
+                                 kAttesa);
+        QVERIFY(m_b->richieste().isEmpty());
+
         clic(id, "preferito");
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_b->url("/preferito")), kAttesa);
         QCOMPARE(m_filtro.sito,
                  QUrl(m_b->radice()).host() + ':' + QString::number(QUrl(m_b->radice()).port()));
         QCOMPARE(m_b->richiestePagine(), QStringList{"/preferito"});
-        QCOMPARE(m_filtro.registro, (QStringList{casa, m_b->url("/preferito")}));
+        QCOMPARE(m_filtro.registro,
+                 (QStringList{casa, m_a->url("/rinvio"), m_b->url("/preferito")}));
     }
 
     void popupNellaFinestraDelGestore_data() {
@@ -339,7 +348,9 @@ private slots:
         clic(id, "interno");
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/seconda")), kAttesa);
         if (annulla) {
-            QTRY_VERIFY_WITH_TIMEOUT(!b.indirizziPagine().contains(m_a->url("/popup")), kAttesa);
+            // Only the opener is left.
+            QTRY_COMPARE_WITH_TIMEOUT(b.indirizziPagine(), QStringList{m_a->url("/seconda")},
+                                      kAttesa);
             QVERIFY(!m_a->richieste().contains(QStringLiteral("/popup")));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(m_filtro.finestre.contains(m_a->url("/popup")), kAttesa);

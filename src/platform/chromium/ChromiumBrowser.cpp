@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -347,7 +348,9 @@ void ChromiumBrowser::suCollegamento(const QJsonObject& p, const QString& sessio
         gestisciPopup(target);
     riprendi();
     if (m_pagine[target].annullata) {
-        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+        // Closed once its first request has been answered (closing earlier would let that
+        // request go); one that asks for nothing goes after a while.
+        QTimer::singleShot(3000, this, [this, target] { chiudiTarget(target); });
         return;
     }
     const QString inSospeso = std::exchange(m_pagine[target].navigazioneInSospeso, QString());
@@ -384,18 +387,21 @@ void ChromiumBrowser::gestisciPopup(const QString& target) {
 
 void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& sessione) {
     const QString richiesta = p.value(s("requestId")).toString();
-    const QString url = p.value(s("request")).toObject().value(s("url")).toString();
+    const QJsonObject richiestaHttp = p.value(s("request")).toObject();
+    // The fragment travels apart from the address; the handler gets the whole address.
+    const QString url =
+        richiestaHttp.value(s("url")).toString() + richiestaHttp.value(s("urlFragment")).toString();
     const QString target = m_targetDiSessione.value(sessione);
-    const auto blocca = [&] {
+    const auto blocca = [&](CanaleDevTools::Risposta poi = {}) {
         // An empty 204 answer: the browser keeps the page it shows, with no error page.
         m_canale->invia(s("Fetch.fulfillRequest"),
                         {{s("requestId"), richiesta},
                          {s("responseCode"), 204},
                          {s("responseHeaders"), QJsonArray{}}},
-                        sessione);
+                        sessione, std::move(poi));
     };
     if (m_pagine.value(target).annullata) {
-        blocca();
+        blocca([this, target](const QJsonObject&, const QString&) { chiudiTarget(target); });
         return;
     }
     const qint64 destinazione =
@@ -415,6 +421,11 @@ void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& se
         blocca();
     else
         m_canale->invia(s("Fetch.continueRequest"), {{s("requestId"), richiesta}}, sessione);
+}
+
+void ChromiumBrowser::chiudiTarget(const QString& target) {
+    if (inEsecuzione() && m_pagine.contains(target))
+        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
 }
 
 void ChromiumBrowser::controllaCaricamento(const QJsonObject& info) {

@@ -90,6 +90,7 @@ private:
     void suCollegamento(const QJsonObject& p, const QString& sessioneMadre);
     void gestisciPopup(const QString& target);
     void suRichiestaSospesa(const QJsonObject& p, const QString& sessione);
+    void chiudiTarget(const QString& target);
     void controllaCaricamento(const QJsonObject& infoTarget);
     void suProcessoFinito();
 
