@@ -16,6 +16,7 @@ TfrmCercaCartella::TfrmCercaCartella(const QString& cartellaIniziale, QWidget* p
 
     m_modello = new QFileSystemModel(this);
     m_modello->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_modello->setOption(QFileSystemModel::DontWatchForChanges);
     m_modello->setRootPath(QStringLiteral("/"));
     m_albero = new QTreeView(this);
     m_albero->setObjectName(QStringLiteral("STVCercaCartella"));
