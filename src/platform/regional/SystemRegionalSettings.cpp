@@ -15,10 +15,11 @@ QChar SystemRegionalSettings::separatoreMigliaia() const {
 }
 
 QChar SystemRegionalSettings::separatoreData() const {
-    // The first non-letter of the short date format is the separator ("dd/MM/yyyy" gives '/').
+    // The separator of the short date format ("dd/MM/yyyy" gives '/'). Locales whose short format
+    // is written with words and blanks (the C locale's "d MMM yyyy") have none: use '/'.
     const QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
     for (QChar c : f) {
-        if (!c.isLetter())
+        if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-'))
             return c;
     }
     return QLatin1Char('/');
