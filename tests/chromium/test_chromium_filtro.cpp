@@ -119,14 +119,14 @@ private slots:
         const qint64 id = m_browser->apriFinestra(true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         clic(id, "apri");
-        // The pop-up's page ends up in the window the handler made, alone.
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->indirizziPagine().count(popup), 1, kAttesa);
+        // The pop-up's page ends up in the window the handler made, and the page's own
+        // pop-up goes.
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->finestre().size(), 2, kAttesa);
         auto finestre = m_browser->finestre();
         finestre.removeOne(id);
-        QCOMPARE(finestre.size(), 1);
         const qint64 nuova = finestre.front();
-
         QTRY_VERIFY_WITH_TIMEOUT(mostra(nuova, popup), kAttesa);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->indirizziPagine().count(popup), 1, kAttesa);
         QCOMPARE(m_browser->senzaMenu(nuova), !menu);
         QTRY_COMPARE_WITH_TIMEOUT(m_amb->stato.SessionLog.count(popup), 2, kAttesa);
         QVERIFY(m_amb->messaggi.voci.empty());

@@ -407,8 +407,7 @@ void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& se
     const qint64 destinazione =
         m_pagine.contains(target) ? std::exchange(m_pagine[target].destinazionePopup, 0) : 0;
     if (destinazione && m_finestre.contains(destinazione)) {
-        blocca();
-        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+        blocca([this, target](const QJsonObject&, const QString&) { chiudiTarget(target); });
         naviga(m_finestre.value(destinazione).target, url);
         return;
     }
