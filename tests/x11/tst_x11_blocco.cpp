@@ -420,6 +420,16 @@ private slots:
             QVERIFY(!blocco->pulsanteProgrammi());
             QTRY_VERIFY_WITH_TIMEOUT(barra->findChildren<QToolButton*>().isEmpty(), 60000);
         }
+        // Another program's window opens: the bar goes over it, the program's window over both.
+        Vittima altra(m_display, QStringLiteral("Altro programma"));
+        QVERIFY(altra.pronta());
+        const auto inCima = [&] {
+            const auto v = m_osservatore.finestreVisibili();
+            return v.size() >= 3 && v[v.size() - 1] == finestra.winId() &&
+                   v[v.size() - 2] == barra->winId();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inCima(), 60000);
+
         blocco->imposta(ProprietaLock::noTaskbar, true);
         QVERIFY(!barra->isVisible());
         blocco->imposta(ProprietaLock::noTaskbar, false);

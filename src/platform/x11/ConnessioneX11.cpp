@@ -51,6 +51,8 @@ void ConnessioneX11::svuota() {
     while (XPending(m_display) > 0) {
         XEvent ev;
         XNextEvent(m_display, &ev);
+        if (m_gestore)
+            m_gestore(&ev);
     }
 }
 

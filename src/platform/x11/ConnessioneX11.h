@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QSocketNotifier;
 // Xlib types without Xlib.h, whose macros (None, Bool, Status...) clash with Qt's names.
@@ -27,12 +28,17 @@ public:
     unsigned long radice() const; // root window
     // The display's name made safe for a file name (":0.0" -> "_0.0").
     QString nomeSicuro() const;
-    // Sends what is queued and drops the events received so far.
+    // Sends what is queued and hands each event received so far (an XEvent*) to the handler,
+    // if any; the rest are dropped.
     void svuota();
+    void impostaGestoreEventi(std::function<void(void* evento)> gestore) {
+        m_gestore = std::move(gestore);
+    }
 
 private:
     Display* m_display = nullptr;
     QSocketNotifier* m_notifica = nullptr;
+    std::function<void(void*)> m_gestore;
 };
 
 } // namespace zt

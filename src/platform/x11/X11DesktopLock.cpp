@@ -6,11 +6,13 @@
 #include "platform/x11/ImpostazioniServer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QWidget>
@@ -55,6 +57,12 @@ X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
     m_tasti = std::make_unique<BloccoTasti>(d);
     m_server = std::make_unique<ImpostazioniServer>(d, fileStato);
     m_server->ripristinaDopoArresto();
+    if (d && piattaformaX11()) {
+        // Without a window manager nothing keeps the bar above the programs' windows: we watch
+        // the windows that appear or move and put the bar back over them.
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        m_connessione->impostaGestoreEventi([this](void* e) { eventoX(e); });
+    }
     m_riprovaPuntatore.setInterval(200);
     connect(&m_riprovaPuntatore, &QTimer::timeout, this, &X11DesktopLock::aggiornaPulsanteDestro);
     aggiornaBarra(); // noTaskbar starts false: the bar is on screen from the start
@@ -191,6 +199,43 @@ void X11DesktopLock::aggiornaBarra() {
     m_barra->posiziona();
     // Not raised on every change: the logged-in strip may lie over the bar's right end.
     m_barra->setVisible(mostra);
+}
+
+void X11DesktopLock::eventoX(void* evento) {
+    const XEvent& ev = *static_cast<XEvent*>(evento);
+    Window finestra = 0;
+    if (ev.type == MapNotify && !ev.xmap.override_redirect)
+        finestra = ev.xmap.window;
+    else if (ev.type == ConfigureNotify && !ev.xconfigure.override_redirect)
+        finestra = ev.xconfigure.window;
+    if (finestra == 0 || m_rilasciato || !m_barra || !m_barra->isVisible())
+        return;
+    // Our own windows move when we restack them: only another program's window counts.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->internalWinId() == finestra)
+            return;
+    tieniBarraInCima();
+}
+
+// The bar goes over every other program's window, and the program's own windows (the
+// always-on-top login window or clock strip, its dialogs) over the bar, in their order.
+void X11DesktopLock::tieniBarraInCima() {
+    Display* d = m_connessione->display();
+    QSet<Window> nostre;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != m_barra && w != m_sfondo && w->isVisible() && w->internalWinId() != 0)
+            nostre.insert(w->internalWinId());
+    TrappolaErrori trappola(d);
+    XRaiseWindow(d, m_barra->internalWinId());
+    Window radice = 0, padre = 0, *figli = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &radice, &padre, &figli, &n) && figli) {
+        for (unsigned i = 0; i < n; ++i) // bottom first: their order is kept
+            if (nostre.contains(figli[i]))
+                XRaiseWindow(d, figli[i]);
+        XFree(figli);
+    }
+    XFlush(d);
 }
 
 void X11DesktopLock::impostaStartbutton(QObject* pulsante) {

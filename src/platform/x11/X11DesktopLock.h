@@ -56,6 +56,8 @@ private:
     void aggiornaPulsanteDestro();
     void aggiornaSfondo();
     void aggiornaBarra();
+    void eventoX(void* evento);
+    void tieniBarraInCima();
 
     std::array<bool, 17> m_valori{};
     std::unique_ptr<ConnessioneX11> m_connessione;
