@@ -86,11 +86,15 @@ avvia_client() {
   CLIENT=$!
 }
 
-# Waits for a window with that exact title; false when the client ended or time ran out.
+# Waits for a shown window whose title matches the pattern; false when the client ended or
+# time ran out.
 attendi_finestra() {
   local i
   for ((i = 0; i < 600; i++)); do
-    DISPLAY="$SERVER_DISPLAY" xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+    if DISPLAY="$SERVER_DISPLAY" xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
+      sleep 1 # let it paint before a screenshot
+      return 0
+    fi
     kill -0 "$CLIENT" 2>/dev/null || return 1
     sleep 0.2
   done
@@ -112,22 +116,24 @@ fi
 # No display: Xvfb, then screenshots of the locked desktop and of a logged-in session.
 avvia_server Xvfb -screen 0 "${SCHERMO}x24"
 avvia_client
-if ! attendi_finestra Autenticazione; then
+if ! attendi_finestra '^Autenticazione'; then
   echo "Il client non ha mostrato la finestra \"Autenticazione\"." >&2
   schermata "$DEMO/schermata-avvio.png" || true
   exit 1
 fi
 schermata "$DEMO/schermata-login.png"
+DISPLAY="$SERVER_DISPLAY" xdotool search --onlyvisible --name '^Autenticazione$' windowfocus
 DISPLAY="$SERVER_DISPLAY" xdotool type --delay 50 mario
 DISPLAY="$SERVER_DISPLAY" xdotool key Tab
 DISPLAY="$SERVER_DISPLAY" xdotool type --delay 50 rossi
 DISPLAY="$SERVER_DISPLAY" xdotool key Return
-if attendi_finestra "Mario Rossi"; then
+if attendi_finestra '^Mario Rossi'; then
   # The "Programmi" button is the first thing in the bar at the bottom left.
   ALTEZZA="${SCHERMO#*x}"
   DISPLAY="$SERVER_DISPLAY" xdotool mousemove 50 $((ALTEZZA - 15)) click 1
   sleep 1
   schermata "$DEMO/schermata-sessione.png"
 else
-  echo "L'accesso di prova non è riuscito: vedere $DEMO/schermata-login.png" >&2
+  schermata "$DEMO/schermata-accesso-non-riuscito.png" || true
+  echo "L'accesso di prova non è riuscito." >&2
 fi
