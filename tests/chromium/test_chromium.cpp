@@ -187,7 +187,10 @@ private slots:
                 m_xvfb->kill();
             m_xvfb->waitForFinished(10000);
             m_xvfb.reset();
-            qputenv("DISPLAY", m_displayPrima);
+            if (m_displayPrima.isEmpty())
+                qunsetenv("DISPLAY");
+            else
+                qputenv("DISPLAY", m_displayPrima);
         }
     }
 
