@@ -10,7 +10,6 @@ namespace zt {
 
 ApplicazioneZt::ApplicazioneZt(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("zentorival-explorer"));
-    setApplicationDisplayName(QStringLiteral("Zentorival Explorer"));
 }
 
 bool ApplicazioneZt::notify(QObject* destinatario, QEvent* evento) {

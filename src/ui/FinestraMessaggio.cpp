@@ -1,5 +1,7 @@
 #include "ui/FinestraMessaggio.h"
 
+#include "ui/MessaggiQt.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -114,7 +116,7 @@ QString titoloMessaggio(int tipo) {
     case mtConfirmation:
         return QStringLiteral("Conferma");
     default:
-        return QGuiApplication::applicationDisplayName();
+        return titoloApplicazione();
     }
 }
 

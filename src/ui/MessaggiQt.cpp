@@ -8,9 +8,12 @@
 
 namespace zt {
 
+QString titoloApplicazione() {
+    return QStringLiteral("Zentorival Explorer");
+}
+
 void MessaggiQt::messageBox(const QString& testo) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), testo,
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, titoloApplicazione(), testo, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();

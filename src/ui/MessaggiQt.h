@@ -4,6 +4,10 @@
 
 namespace zt {
 
+// The application title of plain message boxes and custom dialogs. Not set as Qt's application
+// display name, which X11 would append to every window title ("Autenticazione" must stay as is).
+QString titoloApplicazione();
+
 // The message seam on screen: the plain message box, the program's message dialog and the
 // general error report (also written to stderr).
 class MessaggiQt final : public IMessaggi {
