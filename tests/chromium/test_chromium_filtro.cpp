@@ -120,14 +120,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         clic(id, "apri");
         // The pop-up's page ends up in the window the handler made, and the page's own
-        // pop-up goes.
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->finestre().size(), 2, kAttesa);
-        auto finestre = m_browser->finestre();
-        finestre.removeOne(id);
-        const qint64 nuova = finestre.front();
-        QTRY_VERIFY_WITH_TIMEOUT(mostra(nuova, popup), kAttesa);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->indirizziPagine().count(popup), 1, kAttesa);
-        QCOMPARE(m_browser->senzaMenu(nuova), !menu);
+        // pop-up goes. Both happen asynchronously, and for a moment the page's own pop-up can
+        // be the second window: wait for the settled state as a whole.
+        const auto sistemata = [&] {
+            auto finestre = m_browser->finestre();
+            finestre.removeOne(id);
+            return finestre.size() == 1 && mostra(finestre.front(), popup) &&
+                   m_browser->senzaMenu(finestre.front()) == !menu &&
+                   m_browser->indirizziPagine().count(popup) == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sistemata(), kAttesa);
         QTRY_COMPARE_WITH_TIMEOUT(m_amb->stato.SessionLog.count(popup), 2, kAttesa);
         QVERIFY(m_amb->messaggi.voci.empty());
     }
