@@ -8,6 +8,7 @@
 #include "lockdown/CriteriWindows.h"
 #include "lockdown/MenuProgrammi.h"
 #include "platform/chromium/ChromiumBrowser.h"
+#include "platform/chromium/ProfiloChromium.h"
 #include "platform/clock/IClock.h"
 #include "platform/network/IVicinatoRete.h"
 #include "platform/pcsc/LettorePcsc.h"
@@ -26,6 +27,7 @@
 #include "ui/TfrmClientConfig.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -43,9 +45,11 @@ void cursoreAttesa(bool attivo) {
 OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     OpzioniChromium o;
     o.eseguibile = installazione.browser;
-    // Chromium refuses to run as root inside its sandbox (tests and CI run as root).
-    if (::geteuid() == 0)
-        o.argomentiAggiunti << QStringLiteral("--no-sandbox");
+    // The customers' profiles live in a folder of their own, so that what a killed client left
+    // behind is found and removed before the next customer logs in.
+    o.cartellaProfili = QDir::homePath() + QStringLiteral("/.cache/zentorival/browser");
+    QDir().mkpath(o.cartellaProfili);
+    ProfiloChromium::rimuoviRimasti(o.cartellaProfili);
     return o;
 }
 

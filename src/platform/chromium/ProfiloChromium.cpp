@@ -53,6 +53,17 @@ bool ProfiloChromium::rimuovi() {
     return m_cartella.remove();
 }
 
+int ProfiloChromium::rimuoviRimasti(const QString& cartellaBase) {
+    int rimossi = 0;
+    const QDir base(cartellaBase);
+    for (const QString& nome : base.entryList({QStringLiteral("zentorival-chromium-*")},
+                                              QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (QDir(base.filePath(nome)).removeRecursively())
+            ++rimossi;
+    }
+    return rimossi;
+}
+
 QByteArray ProfiloChromium::segnalibri(const QList<IBrowser::Preferito>& preferiti) {
     QJsonArray barra;
     int id = 4;

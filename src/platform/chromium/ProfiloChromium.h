@@ -29,6 +29,10 @@ public:
     QString cartella() const { return m_cartella.path(); }
     bool rimuovi();
 
+    // Removes the profiles a client that was killed left in `cartellaBase` (their customer's
+    // history, cookies and passwords must not reach the next customer). Returns how many.
+    static int rimuoviRimasti(const QString& cartellaBase);
+
     static QByteArray segnalibri(const QList<IBrowser::Preferito>& preferiti);
     static QByteArray preferenze(const AspettoBrowser& aspetto);
 
