@@ -19,6 +19,21 @@ public:
         quint32 dword = 0;
         QString testo;  // Testo and TestoEspandibile
         QString grezzo; // Altro: the data text after "=", kept as read
+
+        static Valore daDword(const QString& nome, quint32 valore) {
+            Valore v;
+            v.nome = nome;
+            v.tipo = TipoValore::Dword;
+            v.dword = valore;
+            return v;
+        }
+        static Valore daTesto(const QString& nome, const QString& testo, bool espandibile) {
+            Valore v;
+            v.nome = nome;
+            v.tipo = espandibile ? TipoValore::TestoEspandibile : TipoValore::Testo;
+            v.testo = testo;
+            return v;
+        }
     };
     struct Chiave {
         QString percorso;

@@ -69,20 +69,12 @@ void FakeRegistro::scrivi(RadiceRegistro r, const QString& chiave, ContenutoRegi
 
 void FakeRegistro::scriviDword(RadiceRegistro r, const QString& chiave, const QString& nome,
                                quint32 valore) {
-    ContenutoRegistro::Valore v;
-    v.nome = nome;
-    v.tipo = TipoValore::Dword;
-    v.dword = valore;
-    scrivi(r, chiave, std::move(v));
+    scrivi(r, chiave, ContenutoRegistro::Valore::daDword(nome, valore));
 }
 
 void FakeRegistro::scriviTesto(RadiceRegistro r, const QString& chiave, const QString& nome,
                                const QString& valore, bool espandibile) {
-    ContenutoRegistro::Valore v;
-    v.nome = nome;
-    v.tipo = espandibile ? TipoValore::TestoEspandibile : TipoValore::Testo;
-    v.testo = valore;
-    scrivi(r, chiave, std::move(v));
+    scrivi(r, chiave, ContenutoRegistro::Valore::daTesto(nome, valore, espandibile));
 }
 
 } // namespace zt

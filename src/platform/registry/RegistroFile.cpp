@@ -168,20 +168,12 @@ void RegistroFile::scrivi(RadiceRegistro r, const QString& chiave,
 
 void RegistroFile::scriviDword(RadiceRegistro r, const QString& chiave, const QString& nome,
                                quint32 valore) {
-    ContenutoRegistro::Valore v;
-    v.nome = nome;
-    v.tipo = TipoValore::Dword;
-    v.dword = valore;
-    scrivi(r, chiave, std::move(v));
+    scrivi(r, chiave, ContenutoRegistro::Valore::daDword(nome, valore));
 }
 
 void RegistroFile::scriviTesto(RadiceRegistro r, const QString& chiave, const QString& nome,
                                const QString& valore, bool espandibile) {
-    ContenutoRegistro::Valore v;
-    v.nome = nome;
-    v.tipo = espandibile ? TipoValore::TestoEspandibile : TipoValore::Testo;
-    v.testo = valore;
-    scrivi(r, chiave, std::move(v));
+    scrivi(r, chiave, ContenutoRegistro::Valore::daTesto(nome, valore, espandibile));
 }
 
 } // namespace zt
