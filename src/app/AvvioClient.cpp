@@ -1,4 +1,5 @@
 #include "app/ApplicazioneZt.h"
+#include "app/FineRichiesta.h"
 #include "app/ProgrammiFinestra.h"
 #include "app/RigaComando.h"
 #include "app/TfrmBrowserLogin.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -164,6 +166,22 @@ int avviaClient(int argc, char* argv[]) {
         gestori.teUtenteKeyPress = [&s](int tasto) { return s.teUtenteKeyPress(tasto); };
         gestori.PasswordKeyPress = [&s](int tasto) { return s.PasswordKeyPress(tasto); };
         frmBrowserLogin.impostaGestori(std::move(gestori));
+
+        // A stop of the system (service stop, shutdown) ends the program through its normal
+        // sequence and never leaves a customer's session open or unsettled. A login attempt
+        // under way finishes first. exit(), not quit(): quit() would ask the window to close,
+        // which asks for the administrator password.
+        QTimer attesaFine;
+        attesaFine.setInterval(100);
+        QObject::connect(&attesaFine, &QTimer::timeout, [&attesaFine, &stato, &s] {
+            if (s.occupato())
+                return;
+            attesaFine.stop();
+            if (stato.UtenteConnesso)
+                s.btLogoutClick();
+            QCoreApplication::exit(0);
+        });
+        FineRichiesta fine([&attesaFine] { attesaFine.start(); });
 
         frmBrowserLogin.show();
         esito = app.exec();

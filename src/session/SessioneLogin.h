@@ -82,6 +82,8 @@ public:
     // archive operation). Never throws: what cannot be applied waits for the next time.
     void ApplicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
+    // True while a login attempt runs (it pumps messages; what would end it waits).
+    bool occupato() const { return m_occupato > 0; }
 
     static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
 

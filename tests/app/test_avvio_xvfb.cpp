@@ -51,6 +51,70 @@ void chiediChiusura(const QString& display, unsigned long finestra) {
     XCloseDisplay(d);
 }
 
+// The demo archive, a program folder and the client started on the private display.
+struct ClientDiProva {
+    QTemporaryDir dir;
+    QString archivi = dir.filePath(QStringLiteral("Archivi Zentorival Explorer"));
+    QProcess explorer;
+
+    ~ClientDiProva() {
+        // Whatever happened, the client does not outlive the test.
+        if (explorer.state() != QProcess::NotRunning) {
+            explorer.kill();
+            explorer.waitForFinished(10000);
+        }
+    }
+
+    bool avvia(const QString& display) {
+        QProcess archivio;
+        archivio.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
+        if (!archivio.waitForFinished(60000) || archivio.exitCode() != 0)
+            return false;
+        const QString programma = dir.filePath(QStringLiteral("programma"));
+        QDir().mkpath(programma);
+        if (!QFile::copy(binario("zentorival-explorer"),
+                         programma + QStringLiteral("/zentorival-explorer")))
+            return false;
+        QFile client(programma + QStringLiteral("/ClientZentorivalExplorer.ini"));
+        if (!client.open(QIODevice::WriteOnly))
+            return false;
+        client.write("[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
+        client.close();
+        QFile standard(qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"));
+        if (!standard.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray installazione = standard.readAll();
+        installazione.replace("RegistroUtente=",
+                              "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
+        installazione.replace("RegistroMacchina=",
+                              "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
+        QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
+        if (!inst.open(QIODevice::WriteOnly))
+            return false;
+        inst.write(installazione);
+        inst.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        explorer.setProcessEnvironment(env);
+        explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+        explorer.start(programma + QStringLiteral("/zentorival-explorer"));
+        return explorer.waitForStarted(30000);
+    }
+
+    // One SQL query on the archive through the sqlite3 program.
+    QString sql(const QString& query) {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"),
+                {archivi + QStringLiteral("/ZentorivalExplorer.mdb"), query});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+};
+
 } // namespace
 
 class TestAvvioXvfb : public QObject {
@@ -61,54 +125,14 @@ public:
     explicit TestAvvioXvfb(QString display) : m_display(std::move(display)) {}
 
 private slots:
-    void chiusuraConPasswordPredefinita() {
+    void init() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("xdotool non installato");
-        QTemporaryDir dir;
-        const QString archivi = dir.filePath(QStringLiteral("Archivi Zentorival Explorer"));
-        QProcess archivio;
-        archivio.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
-        QVERIFY(archivio.waitForFinished(60000));
-        QCOMPARE(archivio.exitCode(), 0);
+    }
 
-        const QString programma = dir.filePath(QStringLiteral("programma"));
-        QVERIFY(QDir().mkpath(programma));
-        QVERIFY(QFile::copy(binario("zentorival-explorer"),
-                            programma + QStringLiteral("/zentorival-explorer")));
-        QFile client(programma + QStringLiteral("/ClientZentorivalExplorer.ini"));
-        QVERIFY(client.open(QIODevice::WriteOnly));
-        client.write("[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
-        client.close();
-        QFile standard(qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"));
-        QVERIFY(standard.open(QIODevice::ReadOnly));
-        QByteArray installazione = standard.readAll();
-        installazione.replace("RegistroUtente=",
-                              "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
-        installazione.replace("RegistroMacchina=",
-                              "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
-        QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
-        QVERIFY(inst.open(QIODevice::WriteOnly));
-        inst.write(installazione);
-        inst.close();
-
-        QProcess explorer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        explorer.setProcessEnvironment(env);
-        explorer.setProcessChannelMode(QProcess::ForwardedChannels);
-        explorer.start(programma + QStringLiteral("/zentorival-explorer"));
-        QVERIFY(explorer.waitForStarted(30000));
-        // Whatever happens below, the client does not outlive the test.
-        auto ferma = qScopeGuard([&explorer] {
-            if (explorer.state() != QProcess::NotRunning) {
-                explorer.kill();
-                explorer.waitForFinished(10000);
-            }
-        });
-
+    void chiusuraConPasswordPredefinita() {
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display));
         unsigned long finestra = 0;
         QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
                                  90000);
@@ -119,9 +143,38 @@ private slots:
         QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", QString::number(dialogo)}));
         QVERIFY(test::xdotool(m_display, {"type", "pelorinx"}));
         QVERIFY(test::xdotool(m_display, {"key", "Return"}));
-        QVERIFY(explorer.waitForFinished(60000));
-        QCOMPARE(explorer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(explorer.exitCode(), 0);
+        QVERIFY(c.explorer.waitForFinished(60000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
+    }
+
+    // A service stop or shutdown (SIGTERM) during a session: the program ends through its
+    // normal sequence and the customer's session is closed and settled, not left open.
+    void arrestoDelSistemaChiudeLaSessione() {
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display));
+        unsigned long finestra = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
+                                 90000);
+        // The window exists before it is mapped; focus it once it can take the focus.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::xdotool(m_display, {"windowfocus", "--sync", QString::number(finestra)}), 60000);
+        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "mario"}));
+        QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
+        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "rossi"}));
+        QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+        QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
+                                                       "SessioneAperta <> 0")),
+                                  QStringLiteral("1"), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(cercaFinestra(m_display, "Mario Rossi") != 0, 60000);
+
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(60000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
+        QCOMPARE(c.sql(QStringLiteral("select SessioneAperta, Fine is not null, "
+                                      "Log like '%*%' from Sessioni")),
+                 QStringLiteral("0|1|1"));
     }
 };
 
