@@ -4,8 +4,10 @@
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
 
+#include "MainQt.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -71,10 +73,4 @@ BENCHMARK_CAPTURE(navigazione, monitor_acceso, true)
     ->Iterations(40)
     ->UseRealTime();
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZT_BENCHMARK_MAIN_QT()

@@ -9,6 +9,7 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
 
+#include "support/Supporto.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -24,12 +25,8 @@ struct Filtro {
     FakeSystemInfo sistema;
     FakeClock clock;
     FakeMessaggi messaggi;
-    TConfig config{dir.filePath(QStringLiteral("archivi")),
-                   QStringLiteral("pw"),
-                   QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"),
-                   codePage,
-                   regionali,
-                   sistema};
+    TConfig config =
+        test::configDiProva(dir.filePath(QStringLiteral("archivi")), codePage, regionali, sistema);
     TClientConfig client{dir.path()};
     Navigazione navigazione{{stato, client, config, messaggi, clock, regionali, codePage,
                              [] { return QList<RigaPreferito>(); }}};

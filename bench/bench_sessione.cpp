@@ -14,12 +14,14 @@
 #include "platform/sysinfo/ISystemInfo.h"
 #include "session/SessioneLogin.h"
 
+#include "MainQt.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -198,10 +200,4 @@ static void BM_TickOrologio(benchmark::State& state) {
 }
 BENCHMARK(BM_TickOrologio);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ZT_BENCHMARK_MAIN_QT()

@@ -32,12 +32,8 @@ struct Postazione {
     CodePage codePage;
     FakeRegionalSettings regionali;
     FakeSystemInfo sistema;
-    TConfig config{dir.filePath(QStringLiteral("archivi")),
-                   QStringLiteral("pw"),
-                   QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"),
-                   codePage,
-                   regionali,
-                   sistema};
+    TConfig config =
+        test::configDiProva(dir.filePath(QStringLiteral("archivi")), codePage, regionali, sistema);
     TClientConfig client{dir.path()};
     RegistroFile registro{dir.filePath(QStringLiteral("HKCU.reg")),
                           dir.filePath(QStringLiteral("HKLM.reg"))};

@@ -31,12 +31,8 @@ struct Banco {
     CodePage codePage;
     FakeRegionalSettings regionali;
     FakeSystemInfo sistema;
-    TConfig config{dir.filePath(QStringLiteral("archivi")),
-                   QStringLiteral("pw"),
-                   QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"),
-                   codePage,
-                   regionali,
-                   sistema};
+    TConfig config =
+        test::configDiProva(dir.filePath(QStringLiteral("archivi")), codePage, regionali, sistema);
     TClientConfig client{dir.path()};
     Installazione installazione;
     FakeRegistro registro;
