@@ -41,7 +41,8 @@ std::optional<qint32> testoInIntero(const QString& testo) {
             return std::nullopt;
         valore = static_cast<qint32>(static_cast<quint32>(grezzo));
     } else {
-        if (grezzo > static_cast<qulonglong>(std::numeric_limits<qint32>::max()) + (negativo ? 1 : 0))
+        if (grezzo >
+            static_cast<qulonglong>(std::numeric_limits<qint32>::max()) + (negativo ? 1 : 0))
             return std::nullopt;
         valore = static_cast<qint64>(grezzo);
     }

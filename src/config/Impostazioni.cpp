@@ -8,8 +8,12 @@
 namespace zt {
 namespace {
 
-QString numero(double v) { return QString::number(v, 'g', 15); }
-QString flag(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+QString numero(double v) {
+    return QString::number(v, 'g', 15);
+}
+QString flag(bool v) {
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 } // namespace
 
@@ -41,8 +45,8 @@ QStringList Impostazioni::elenco() const {
         << QStringLiteral("TConfig.AddebitoAllaConnessione=") + numero(c.AddebitoAllaConnessione)
         << QStringLiteral("TConfig.CartellaArchivi=") + c.CartellaArchivi
         << QStringLiteral("TConfig.HomePage=") + c.HomePage
-        << QStringLiteral("TConfig.AdminPassword=") +
-               (c.AdminPassword == c.PasswordPredefinita() ? QStringLiteral("<predefinita>")
+        << QStringLiteral("TConfig.AdminPassword=") + (c.AdminPassword == c.PasswordPredefinita()
+                                                           ? QStringLiteral("<predefinita>")
                                                            : QStringLiteral("<impostata>"))
         << QStringLiteral("TConfig.NomeHostServer=") + c.NomeHostServer
         << QStringLiteral("TConfig.DisconnectMinutes=") + QString::number(c.DisconnectMinutes)

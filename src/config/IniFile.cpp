@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,9 @@
 namespace zt {
 namespace {
 
-bool uguali(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool uguali(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QString togliVirgolette(const QString& v) {
     if (v.size() >= 2) {
@@ -177,7 +179,9 @@ QString IniFile::testo() const {
     return out;
 }
 
-void IniFile::salva(const QString& percorso) const { scriviFileAtomico(percorso, testo().toUtf8()); }
+void IniFile::salva(const QString& percorso) const {
+    scriviFileAtomico(percorso, testo().toUtf8());
+}
 
 void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto) {
     const QFileInfo info(percorso);

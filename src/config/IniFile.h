@@ -45,9 +45,9 @@ public:
 
 private:
     struct Riga {
-        QString grezza;     // the line as read (without line end)
-        QString sezione;    // for a section header: its trimmed name
-        QString chiave;     // for a key line: its trimmed name
+        QString grezza;  // the line as read (without line end)
+        QString sezione; // for a section header: its trimmed name
+        QString chiave;  // for a key line: its trimmed name
         bool intestazione = false;
         bool coppia = false;
     };

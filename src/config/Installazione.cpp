@@ -14,7 +14,9 @@ namespace {
 const QString kSez = QStringLiteral("Installazione");
 const QString kPiatt = QStringLiteral("Piattaforma");
 
-[[noreturn]] void fallisci(const QString& testo) { throw ErroreInstallazione(testo.toStdString()); }
+[[noreturn]] void fallisci(const QString& testo) {
+    throw ErroreInstallazione(testo.toStdString());
+}
 
 QString espandiCasa(const QString& percorso) {
     if (percorso == QLatin1String("~") || percorso.startsWith(QLatin1String("~/")))
@@ -24,8 +26,8 @@ QString espandiCasa(const QString& percorso) {
 
 QStringList lista(const QString& testo) {
     QStringList out;
-    for (const QString& parte : testo.split(QRegularExpression(QStringLiteral("[,;\\s]+")),
-                                            Qt::SkipEmptyParts))
+    for (const QString& parte :
+         testo.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
         out << parte;
     return out;
 }

@@ -20,13 +20,13 @@ struct Installazione {
     // [Installazione]
     QString passwordArchivio;
     QString passwordPredefinita;
-    QString chiaveCodifica;       // 28 letters or digits
+    QString chiaveCodifica;        // 28 letters or digits
     QByteArray codiceAccessoCarta; // three bytes
     // [Piattaforma]
     int versioneWindows = 6;
     QString radiceRete = QStringLiteral("/net");
     QStringList computerRete;
-    QString registroUtente;   // HKEY_CURRENT_USER store file
+    QString registroUtente; // HKEY_CURRENT_USER store file
     QString registroMacchina = QStringLiteral("/etc/zentorival/HKLM.reg");
     QString cartellaWindows = QStringLiteral("/usr/bin");
     QString cartellaProgrammi = QStringLiteral("/opt");
@@ -34,8 +34,8 @@ struct Installazione {
     QString browser = QStringLiteral("/usr/bin/chromium");
     int browserVersioneMinima = 100;
     QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
-                               QStringLiteral("pcmanfm"), QStringLiteral("caja"),
-                               QStringLiteral("nemo"), QStringLiteral("dolphin")};
+                               QStringLiteral("pcmanfm"),  QStringLiteral("caja"),
+                               QStringLiteral("nemo"),     QStringLiteral("dolphin")};
 
     QString percorsoFile; // where the values were read from
 

@@ -62,7 +62,9 @@ constexpr std::array kInteriVarie{
     CampoIntero{"MainHandle", &TClientConfig::MainHandle, 0},
 };
 
-QString k(const char* s) { return QString::fromLatin1(s); }
+QString k(const char* s) {
+    return QString::fromLatin1(s);
+}
 
 } // namespace
 

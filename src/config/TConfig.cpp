@@ -33,11 +33,13 @@ void TConfig::Carica() {
     NavigazioneGratis = leggiBooleano(ini, kVarie, QStringLiteral("NavigazioneGratis"), false);
     AdminPassword = DecodificaPassword(ini.leggi(kVarie, QStringLiteral("AdminPassword"),
                                                  CodificaPassword(m_passwordPredefinita)));
-    HomePage = ini.leggi(kVarie, QStringLiteral("HomePage"), QString::fromLatin1(homePagePredefinita));
+    HomePage =
+        ini.leggi(kVarie, QStringLiteral("HomePage"), QString::fromLatin1(homePagePredefinita));
     CostoOrario = leggiDecimale(ini, kVarie, QStringLiteral("CostoOrario"), 3.0, dec);
     AddebitoAllaConnessione =
         leggiDecimale(ini, kVarie, QStringLiteral("AddebitoAllaConnessione"), 0.0, dec);
-    NomeHostServer = ini.leggi(kVarie, QStringLiteral("NomeHostServer"), QStringLiteral("localhost"));
+    NomeHostServer =
+        ini.leggi(kVarie, QStringLiteral("NomeHostServer"), QStringLiteral("localhost"));
     DisconnectMinutes = leggiIntero(ini, kVarie, QStringLiteral("DisconnectMinutes"), 5);
 }
 
@@ -76,6 +78,8 @@ QString TConfig::DecodificaPassword(const QString& cifrato) const {
     return m_codePage.decodifica(out);
 }
 
-QString TConfig::LeggiNomeComputer() const { return m_sistema.nomeComputer(); }
+QString TConfig::LeggiNomeComputer() const {
+    return m_sistema.nomeComputer();
+}
 
 } // namespace zt

@@ -21,8 +21,8 @@ public:
     virtual void svuotaCredenziali() = 0;
     virtual void focusPassword() = 0;
     virtual void impostaTestoOrologio(const QString& testo) = 0; // `stTime`
-    virtual void portaInCima() = 0;         // top of the window order, no activation
-    virtual void portaInPrimoPiano() = 0;   // window and application to the front
+    virtual void portaInCima() = 0;       // top of the window order, no activation
+    virtual void portaInPrimoPiano() = 0; // window and application to the front
     virtual void abilitaTimerAggiorna(bool attivo) = 0;
     virtual void abilitaTimerAddebito(bool attivo) = 0;
 };

@@ -51,27 +51,48 @@ void TestConfigurazioneCli::stampaIPredefiniti() {
                          "[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
     Esito p = avvia({QStringLiteral("--configurazione")}, zt::test::installazioneStandard());
     QCOMPARE(p.exitCode(), 0);
-    const QStringList righe = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                                 Qt::SkipEmptyParts);
+    const QStringList righe =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString cartella = QFileInfo(m_exe).absolutePath();
-    const QStringList attese{
-        "TClientConfig.DominioCorrente=", "TClientConfig.PercorsoArchivi=" + archivi,
-        "TClientConfig.MainHandle=0", "TClientConfig.IDUtenteCorrente=0",
-        "TClientConfig.IDSessioneCorrente=0", "TClientConfig.NoToolBarOptions=0",
-        "TClientConfig.NoToolBar=0", "TClientConfig.NoLinksBar=0", "TClientConfig.NoAddressBar=0",
-        "TClientConfig.DisableChangePassword=0", "TClientConfig.DisableLockWorkstation=0",
-        "TClientConfig.DisableTaskMgr=0", "TClientConfig.NoClose=0", "TClientConfig.NoLogOff=0",
-        "TClientConfig.NoFileUrl=0", "TClientConfig.NoRun=0", "TClientConfig.NoFolderOptions=0",
-        "TClientConfig.NoNetHood=0", "TClientConfig.NoControlPanel=0",
-        "TClientConfig.NoViewContextMenu=0", "TClientConfig.NoPlacesBar=0",
-        "TClientConfig.NoFileMRU=0", "TClientConfig.NoDriveTypeAutorun=145",
-        "TClientConfig.NoDrives=0", "TClientConfig.NoViewOnDrive=0",
-        "TClientConfig.StartPage=about:blank", "TClientConfig.Favorites=",
-        "TClientConfig.LinksFolderName=", "TConfig.DisconnessioneCreditoEsaurito=1",
-        "TConfig.NavigazioneGratis=0", "TConfig.CostoOrario=3", "TConfig.AddebitoAllaConnessione=0",
-        "TConfig.CartellaArchivi=" + archivi, "TConfig.HomePage=about:blank",
-        "TConfig.AdminPassword=<predefinita>", "TConfig.NomeHostServer=localhost",
-        "TConfig.DisconnectMinutes=5", "CartellaProgramma=" + cartella, "VersioneWindows=6"};
+    const QStringList attese{"TClientConfig.DominioCorrente=",
+                             "TClientConfig.PercorsoArchivi=" + archivi,
+                             "TClientConfig.MainHandle=0",
+                             "TClientConfig.IDUtenteCorrente=0",
+                             "TClientConfig.IDSessioneCorrente=0",
+                             "TClientConfig.NoToolBarOptions=0",
+                             "TClientConfig.NoToolBar=0",
+                             "TClientConfig.NoLinksBar=0",
+                             "TClientConfig.NoAddressBar=0",
+                             "TClientConfig.DisableChangePassword=0",
+                             "TClientConfig.DisableLockWorkstation=0",
+                             "TClientConfig.DisableTaskMgr=0",
+                             "TClientConfig.NoClose=0",
+                             "TClientConfig.NoLogOff=0",
+                             "TClientConfig.NoFileUrl=0",
+                             "TClientConfig.NoRun=0",
+                             "TClientConfig.NoFolderOptions=0",
+                             "TClientConfig.NoNetHood=0",
+                             "TClientConfig.NoControlPanel=0",
+                             "TClientConfig.NoViewContextMenu=0",
+                             "TClientConfig.NoPlacesBar=0",
+                             "TClientConfig.NoFileMRU=0",
+                             "TClientConfig.NoDriveTypeAutorun=145",
+                             "TClientConfig.NoDrives=0",
+                             "TClientConfig.NoViewOnDrive=0",
+                             "TClientConfig.StartPage=about:blank",
+                             "TClientConfig.Favorites=",
+                             "TClientConfig.LinksFolderName=",
+                             "TConfig.DisconnessioneCreditoEsaurito=1",
+                             "TConfig.NavigazioneGratis=0",
+                             "TConfig.CostoOrario=3",
+                             "TConfig.AddebitoAllaConnessione=0",
+                             "TConfig.CartellaArchivi=" + archivi,
+                             "TConfig.HomePage=about:blank",
+                             "TConfig.AdminPassword=<predefinita>",
+                             "TConfig.NomeHostServer=localhost",
+                             "TConfig.DisconnectMinutes=5",
+                             "CartellaProgramma=" + cartella,
+                             "VersioneWindows=6"};
     QCOMPARE(righe, attese);
 }
 

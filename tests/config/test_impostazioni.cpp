@@ -58,23 +58,30 @@ void TestImpostazioni::configLetta_data() {
     QTest::addColumn<QByteArray>("riga");
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("atteso");
-    QTest::newRow("password vuota") << QByteArray("AdminPassword=") << "AdminPassword" << "";
-    QTest::newRow("costo col punto") << QByteArray("CostoOrario=1.50") << "CostoOrario" << "3";
+    QTest::newRow("password vuota") << QByteArray("AdminPassword=") << "AdminPassword"
+                                    << "";
+    QTest::newRow("costo col punto") << QByteArray("CostoOrario=1.50") << "CostoOrario"
+                                     << "3";
     QTest::newRow("costo con la virgola") << QByteArray("CostoOrario=1,50") << "CostoOrario"
                                           << "1.5";
     QTest::newRow("gratis True") << QByteArray("NavigazioneGratis=True") << "NavigazioneGratis"
                                  << "0";
-    QTest::newRow("gratis 1") << QByteArray("NavigazioneGratis=1") << "NavigazioneGratis" << "1";
-    QTest::newRow("gratis -3") << QByteArray("NavigazioneGratis=-3") << "NavigazioneGratis" << "1";
-    QTest::newRow("disconnessione 0") << QByteArray("DisconnessioneCreditoEsaurito=0")
-                                      << "DisconnessioneCreditoEsaurito" << "0";
+    QTest::newRow("gratis 1") << QByteArray("NavigazioneGratis=1") << "NavigazioneGratis"
+                              << "1";
+    QTest::newRow("gratis -3") << QByteArray("NavigazioneGratis=-3") << "NavigazioneGratis"
+                               << "1";
+    QTest::newRow("disconnessione 0")
+        << QByteArray("DisconnessioneCreditoEsaurito=0") << "DisconnessioneCreditoEsaurito"
+        << "0";
     QTest::newRow("minuti lettere") << QByteArray("DisconnectMinutes=dieci") << "DisconnectMinutes"
                                     << "5";
     QTest::newRow("minuti hex") << QByteArray("DisconnectMinutes=$0A") << "DisconnectMinutes"
                                 << "10";
-    QTest::newRow("host") << QByteArray("NomeHostServer=cassa") << "NomeHostServer" << "cassa";
+    QTest::newRow("host") << QByteArray("NomeHostServer=cassa") << "NomeHostServer"
+                          << "cassa";
     QTest::newRow("addebito") << QByteArray("AddebitoAllaConnessione=0,5")
-                              << "AddebitoAllaConnessione" << "0.5";
+                              << "AddebitoAllaConnessione"
+                              << "0.5";
 }
 
 void TestImpostazioni::configLetta() {
@@ -120,10 +127,14 @@ void TestImpostazioni::decifraturaCasiLimite_data() {
     QTest::addColumn<QString>("cifrato");
     QTest::addColumn<QString>("atteso");
     // 'a' (97) + 'w' (119) = 216 = D8; 'b' (98) + 'h' (104) = 202 = CA.
-    QTest::newRow("maiuscole") << "D8CA" << "ab";
-    QTest::newRow("minuscole") << "d8ca" << "ab";
-    QTest::newRow("lunghezza dispari") << "D8CA7" << "ab";
-    QTest::newRow("un solo carattere") << "D" << "";
+    QTest::newRow("maiuscole") << "D8CA"
+                               << "ab";
+    QTest::newRow("minuscole") << "d8ca"
+                               << "ab";
+    QTest::newRow("lunghezza dispari") << "D8CA7"
+                                       << "ab";
+    QTest::newRow("un solo carattere") << "D"
+                                       << "";
 }
 
 void TestImpostazioni::decifraturaCasiLimite() {
@@ -137,7 +148,8 @@ void TestImpostazioni::decifraturaCasiLimite() {
 void TestImpostazioni::clientPredefinito() {
     QTemporaryDir dir;
     const TClientConfig c(dir.path());
-    QCOMPARE(c.PercorsoArchivi, QStringLiteral("/srv/zentorival/shared/Archivi Zentorival Explorer"));
+    QCOMPARE(c.PercorsoArchivi,
+             QStringLiteral("/srv/zentorival/shared/Archivi Zentorival Explorer"));
     QCOMPARE(c.IDUtenteCorrente, 0);
     QCOMPARE(c.IDSessioneCorrente, 0);
     QCOMPARE(c.MainHandle, 0);
@@ -200,8 +212,9 @@ void TestImpostazioni::clientSalvaNonScrivibile() {
 void TestImpostazioni::installazione_data() {
     QTest::addColumn<QByteArray>("contenuto");
     QTest::addColumn<QString>("errore");
-    const QByteArray buono = "[Installazione]\nPasswordArchivio=a\nPasswordPredefinita=b\n"
-                             "ChiaveCodifica=whFrGHOvIO7iWo1eJqfIscpTJXgP\nCodiceAccessoCarta=A5C3E1\n";
+    const QByteArray buono =
+        "[Installazione]\nPasswordArchivio=a\nPasswordPredefinita=b\n"
+        "ChiaveCodifica=whFrGHOvIO7iWo1eJqfIscpTJXgP\nCodiceAccessoCarta=A5C3E1\n";
     QTest::newRow("completo") << buono << "";
     QTest::newRow("manca la chiave")
         << QByteArray(buono).replace("ChiaveCodifica=whFrGHOvIO7iWo1eJqfIscpTJXgP\n", "")

@@ -28,26 +28,58 @@ void TestIniFile::lettura_data() {
     QTest::addColumn<QString>("chiave");
     QTest::addColumn<QString>("atteso");
     QTest::addColumn<bool>("presente");
-    QTest::newRow("semplice") << "[Varie]\nA=1\n" << "Varie" << "A" << "1" << true;
-    QTest::newRow("maiuscole ignorate") << "[vArIe]\ncostoorario=2\n" << "VARIE" << "CostoOrario"
+    QTest::newRow("semplice") << "[Varie]\nA=1\n"
+                              << "Varie"
+                              << "A"
+                              << "1" << true;
+    QTest::newRow("maiuscole ignorate") << "[vArIe]\ncostoorario=2\n"
+                                        << "VARIE"
+                                        << "CostoOrario"
                                         << "2" << true;
-    QTest::newRow("prima occorrenza") << "[Varie]\nA=1\nA=2\n[Varie]\nA=3\n" << "Varie" << "A"
+    QTest::newRow("prima occorrenza") << "[Varie]\nA=1\nA=2\n[Varie]\nA=3\n"
+                                      << "Varie"
+                                      << "A"
                                       << "1" << true;
-    QTest::newRow("spazi tolti") << "  [ Varie ]  \n  A  =  valore con spazi  \n" << "Varie" << "A"
+    QTest::newRow("spazi tolti") << "  [ Varie ]  \n  A  =  valore con spazi  \n"
+                                 << "Varie"
+                                 << "A"
                                  << "valore con spazi" << true;
-    QTest::newRow("virgolette tolte") << "[Varie]\nA=\"  x  \"\n" << "Varie" << "A" << "  x  "
-                                      << true;
-    QTest::newRow("solo una coppia di virgolette") << "[Varie]\nA=\"\"x\"\"\n" << "Varie" << "A"
+    QTest::newRow("virgolette tolte") << "[Varie]\nA=\"  x  \"\n"
+                                      << "Varie"
+                                      << "A"
+                                      << "  x  " << true;
+    QTest::newRow("solo una coppia di virgolette") << "[Varie]\nA=\"\"x\"\"\n"
+                                                   << "Varie"
+                                                   << "A"
                                                    << "\"x\"" << true;
-    QTest::newRow("virgoletta sola resta") << "[Varie]\nA=\"x\n" << "Varie" << "A" << "\"x"
-                                           << true;
-    QTest::newRow("commento ignorato") << "[Varie]\n;A=1\nA=2\n" << "Varie" << "A" << "2" << true;
-    QTest::newRow("CR LF") << "[Varie]\r\nA=1\r\nB=2\r\n" << "Varie" << "B" << "2" << true;
-    QTest::newRow("vuoto dopo uguale") << "[Varie]\nA=\n" << "Varie" << "A" << "" << true;
-    QTest::newRow("uguale nel valore") << "[Varie]\nA=x=y\n" << "Varie" << "A" << "x=y" << true;
-    QTest::newRow("altra sezione") << "[IE]\nA=1\n" << "Varie" << "A" << "def" << false;
-    QTest::newRow("chiave prima di ogni sezione") << "A=1\n[Varie]\n" << "Varie" << "A" << "def"
-                                                  << false;
+    QTest::newRow("virgoletta sola resta") << "[Varie]\nA=\"x\n"
+                                           << "Varie"
+                                           << "A"
+                                           << "\"x" << true;
+    QTest::newRow("commento ignorato") << "[Varie]\n;A=1\nA=2\n"
+                                       << "Varie"
+                                       << "A"
+                                       << "2" << true;
+    QTest::newRow("CR LF") << "[Varie]\r\nA=1\r\nB=2\r\n"
+                           << "Varie"
+                           << "B"
+                           << "2" << true;
+    QTest::newRow("vuoto dopo uguale") << "[Varie]\nA=\n"
+                                       << "Varie"
+                                       << "A"
+                                       << "" << true;
+    QTest::newRow("uguale nel valore") << "[Varie]\nA=x=y\n"
+                                       << "Varie"
+                                       << "A"
+                                       << "x=y" << true;
+    QTest::newRow("altra sezione") << "[IE]\nA=1\n"
+                                   << "Varie"
+                                   << "A"
+                                   << "def" << false;
+    QTest::newRow("chiave prima di ogni sezione") << "A=1\n[Varie]\n"
+                                                  << "Varie"
+                                                  << "A"
+                                                  << "def" << false;
 }
 
 void TestIniFile::lettura() {
@@ -62,9 +94,9 @@ void TestIniFile::lettura() {
 }
 
 void TestIniFile::scritturaConservaLeRighe() {
-    IniFile ini = IniFile::daTesto(QStringLiteral(
-        "; intestazione\r\n[Varie]\r\nPercorsoArchivi=/a\r\nAltro=x\r\n\r\n[IE]\r\n"
-        "{1111-2222}=yes\r\nNoRun=1\r\n"));
+    IniFile ini = IniFile::daTesto(
+        QStringLiteral("; intestazione\r\n[Varie]\r\nPercorsoArchivi=/a\r\nAltro=x\r\n\r\n[IE]\r\n"
+                       "{1111-2222}=yes\r\nNoRun=1\r\n"));
     ini.scrivi(QStringLiteral("varie"), QStringLiteral("percorsoarchivi"), QStringLiteral("/b"));
     ini.scrivi(QStringLiteral("Varie"), QStringLiteral("Nuova"), QStringLiteral("n"));
     ini.scrivi(QStringLiteral("IE"), QStringLiteral("NoRun"), QStringLiteral("0"));
@@ -130,16 +162,26 @@ void TestIniFile::decimali_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<QString>("separatore");
     QTest::addColumn<double>("atteso");
-    QTest::newRow("virgola italiana") << "1,50" << "," << 1.5;
-    QTest::newRow("punto su sistema italiano") << "1.50" << "," << 3.0;
-    QTest::newRow("punto su sistema inglese") << "1.50" << "." << 1.5;
-    QTest::newRow("virgola su sistema inglese") << "1,50" << "." << 3.0;
-    QTest::newRow("intero") << "2" << "," << 2.0;
-    QTest::newRow("negativo") << "-0,25" << "," << -0.25;
-    QTest::newRow("esponente") << "1,5E1" << "," << 15.0;
-    QTest::newRow("vuoto") << "" << "," << 3.0;
-    QTest::newRow("lettere") << "tre" << "," << 3.0;
-    QTest::newRow("migliaia") << "1.000,50" << "," << 3.0;
+    QTest::newRow("virgola italiana") << "1,50"
+                                      << "," << 1.5;
+    QTest::newRow("punto su sistema italiano") << "1.50"
+                                               << "," << 3.0;
+    QTest::newRow("punto su sistema inglese") << "1.50"
+                                              << "." << 1.5;
+    QTest::newRow("virgola su sistema inglese") << "1,50"
+                                                << "." << 3.0;
+    QTest::newRow("intero") << "2"
+                            << "," << 2.0;
+    QTest::newRow("negativo") << "-0,25"
+                              << "," << -0.25;
+    QTest::newRow("esponente") << "1,5E1"
+                               << "," << 15.0;
+    QTest::newRow("vuoto") << ""
+                           << "," << 3.0;
+    QTest::newRow("lettere") << "tre"
+                             << "," << 3.0;
+    QTest::newRow("migliaia") << "1.000,50"
+                              << "," << 3.0;
 }
 
 void TestIniFile::decimali() {

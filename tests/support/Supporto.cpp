@@ -10,7 +10,8 @@ namespace zt::test {
 void scriviFile(const QString& percorso, const QByteArray& contenuto) {
     QDir().mkpath(QFileInfo(percorso).absolutePath());
     QFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(contenuto) != contenuto.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(contenuto) != contenuto.size())
         throw std::runtime_error("cannot write test file " + percorso.toStdString());
 }
 
@@ -21,6 +22,8 @@ QByteArray leggiFile(const QString& percorso) {
     return f.readAll();
 }
 
-QString installazioneStandard() { return QStringLiteral(ZT_DIST_DIR "/installazione.ini"); }
+QString installazioneStandard() {
+    return QStringLiteral(ZT_DIST_DIR "/installazione.ini");
+}
 
 } // namespace zt::test

@@ -142,13 +142,14 @@ void demo(const QString& cartella, QTextStream& out) {
     app.bindValue(QStringLiteral(":d"), descrizione);
     app.bindValue(QStringLiteral(":e"), programma);
     zt::esegui(app);
-    zt::esegui(db, QStringLiteral("INSERT INTO ApplicazioniUtente (IDUtente, IDApplicazione, Autorun) "
+    zt::esegui(db,
+               QStringLiteral("INSERT INTO ApplicazioniUtente (IDUtente, IDApplicazione, Autorun) "
                               "VALUES (1, 1, 1), (1, 2, 0), (2, 1, 1), (3, 1, 1), (3, 2, 0), "
                               "(12, 1, 1)"));
     zt::esegui(db, QStringLiteral("INSERT INTO TabPreferiti (Sito, URL) VALUES "
-                              "('Pagina iniziale', 'http://127.0.0.1:8080/'), "
-                              "('Notizie', 'http://127.0.0.1:8080/notizie.html'), "
-                              "('Orari', 'http://127.0.0.1:8080/orari.html')"));
+                                  "('Pagina iniziale', 'http://127.0.0.1:8080/'), "
+                                  "('Notizie', 'http://127.0.0.1:8080/notizie.html'), "
+                                  "('Orari', 'http://127.0.0.1:8080/orari.html')"));
     zt::esegui(db, QStringLiteral("COMMIT"));
     out << "Utenti:\n"
            "  IDUtente 1  login mario / password rossi    saldo 10,00  (a consumo)\n"

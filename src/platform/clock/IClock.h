@@ -9,8 +9,8 @@ namespace zt {
 class IClock {
 public:
     virtual ~IClock() = default;
-    virtual QDateTime adesso() const = 0;  // local date-time
-    virtual qint64 tickMs() const = 0;     // monotonic milliseconds
+    virtual QDateTime adesso() const = 0; // local date-time
+    virtual qint64 tickMs() const = 0;    // monotonic milliseconds
 };
 
 class SystemClock final : public IClock {

@@ -4,7 +4,9 @@
 
 namespace zt {
 
-QDateTime SystemClock::adesso() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::adesso() const {
+    return QDateTime::currentDateTime();
+}
 
 qint64 SystemClock::tickMs() const {
     static QElapsedTimer timer = [] {

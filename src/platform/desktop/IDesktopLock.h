@@ -84,10 +84,12 @@ public:
 
 inline const char* nomeProprieta(ProprietaLock p) {
     static constexpr const char* nomi[] = {
-        "asFrontApp", "noCtrlAltDel", "noAltTab", "noAltEsc", "noAltF4", "noCtrlEsc",
-        "noWinkeys", "noAppkey", "noRButton", "noTaskbar", "noTaskLinks", "noTaskTray",
-        "noStartbutton", "noAltReturn", "noAccessibilityShortcuts", "noDesktop",
-        "ReplaceStartmenu"};
+        "asFrontApp",    "noCtrlAltDel",    "noAltTab",
+        "noAltEsc",      "noAltF4",         "noCtrlEsc",
+        "noWinkeys",     "noAppkey",        "noRButton",
+        "noTaskbar",     "noTaskLinks",     "noTaskTray",
+        "noStartbutton", "noAltReturn",     "noAccessibilityShortcuts",
+        "noDesktop",     "ReplaceStartmenu"};
     return nomi[static_cast<size_t>(p)];
 }
 
