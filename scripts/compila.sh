@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (binaries in build/bin).
+# Configures and builds into build/ (binaries in build/bin), optimised unless CMAKE_BUILD_TYPE says otherwise (e.g. Debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build build

@@ -82,19 +82,19 @@ void Navigazione::aggiungiLog(const QString& url) {
     m_s.stato.SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
 }
 
-void Navigazione::IESnifferWBBeforeNavigate2(const QString& nuovoUrl, bool& annulla) {
+void Navigazione::ChromiumPrimaDiNavigare(const QString& nuovoUrl, bool& annulla) {
     const bool accettata = PaginaAccettata(nuovoUrl);
     annulla = !accettata;
     if (accettata && !minuscole(nuovoUrl).contains(QLatin1String("about:blank")))
         aggiungiLog(nuovoUrl);
 }
 
-void Navigazione::IESnifferWindowLoad(const QString& url) {
+void Navigazione::ChromiumPaginaCaricata(const QString& url) {
     if (!url.isEmpty() && !minuscole(url).contains(QLatin1String("about:blank")))
         aggiungiLog(url);
 }
 
-void Navigazione::IESnifferWBNewWindow2(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla) {
+void Navigazione::ChromiumNuovaFinestra(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla) {
     try {
         if (!m_browser)
             throw ErroreBrowser("browser non collegato");
@@ -111,12 +111,12 @@ void Navigazione::IESnifferWBNewWindow2(std::unique_ptr<FinestraBrowser>& finest
 void Navigazione::collega(IBrowser& browser) {
     m_browser = &browser;
     IBrowser::Gestori g;
-    g.windowLoad = [this](const QString& url) { IESnifferWindowLoad(url); };
+    g.windowLoad = [this](const QString& url) { ChromiumPaginaCaricata(url); };
     g.beforeNavigate = [this](const QString& url, bool& annulla) {
-        IESnifferWBBeforeNavigate2(url, annulla);
+        ChromiumPrimaDiNavigare(url, annulla);
     };
     g.newWindow = [this](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
-        IESnifferWBNewWindow2(f, annulla);
+        ChromiumNuovaFinestra(f, annulla);
     };
     browser.impostaGestori(std::move(g));
 }

@@ -54,9 +54,9 @@ public:
     // Throws ErrorePreferiti (or the archive's error) and stops at the failing row.
     void CreaPreferiti() override;
 
-    void IESnifferWBBeforeNavigate2(const QString& nuovoUrl, bool& annulla);
-    void IESnifferWindowLoad(const QString& url);
-    void IESnifferWBNewWindow2(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla);
+    void ChromiumPrimaDiNavigare(const QString& nuovoUrl, bool& annulla);
+    void ChromiumPaginaCaricata(const QString& url);
+    void ChromiumNuovaFinestra(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla);
 
     // Installs the three handlers on the browser; the favourites and new windows use it too.
     void collega(IBrowser& browser);

@@ -130,7 +130,7 @@ void MenuProgrammi::PopupMenuitemclick(int tag) {
         return;
     const QString percorso = m_s.stato.ProgrammiAvviati.at(tag);
     if (contieneIExplore(percorso))
-        AvviaInternetExplorer(m_s.stato.VisualizzaMenuIEUtente);
+        AvviaChromium(m_s.stato.VisualizzaMenuIEUtente);
     else if (QFileInfo(percorso).isFile())
         m_s.processi.avvia(percorso); // a failed start is not reported
     else
@@ -138,7 +138,7 @@ void MenuProgrammi::PopupMenuitemclick(int tag) {
                                 QStringLiteral(" non è installato su questo computer."));
 }
 
-void MenuProgrammi::AvviaInternetExplorer(bool mostraMenu) {
+void MenuProgrammi::AvviaChromium(bool mostraMenu) {
     try {
         const qint64 finestra = m_s.browser.apriFinestra(mostraMenu, m_s.config.HomePage);
         m_s.client.MainHandle = static_cast<qint32>(finestra);

@@ -52,7 +52,7 @@ public:
     void DeallocaIcone();
     void AggiungiIconaProgramma(Voce& voce);
     void PopupMenuitemclick(int tag);
-    void AvviaInternetExplorer(bool mostraMenu);
+    void AvviaChromium(bool mostraMenu);
     bool TerminaProcesso(const QString& nomeFile) override;
 
     QString PercorsoDaAppPaths(const QString& nome);
