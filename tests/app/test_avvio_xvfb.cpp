@@ -1,5 +1,6 @@
 // The whole client on a demo archive under a private Xvfb: "Autenticazione" shows, the close
-// box asks for the administrator password, the shipped default ends the program.
+// box asks for the administrator password, the shipped default ends the program; a start
+// refused before the window is in use ends the program without ever showing a login window.
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <X11/Xlib.h>
 
 using namespace zt;
@@ -51,6 +53,47 @@ void chiediChiusura(const QString& display, unsigned long finestra) {
     XCloseDisplay(d);
 }
 
+// The pointer's button 3 as the X server maps it now (0 while the desktop lock holds it).
+int pulsanteDestro(const QString& display) {
+    Display* d = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!d)
+        return -1;
+    unsigned char mappa[32] = {};
+    const int n = XGetPointerMapping(d, mappa, sizeof mappa);
+    XCloseDisplay(d);
+    return n >= 3 ? mappa[2] : -1;
+}
+
+// Watches, while the test waits, that no login or administrator window ever exists.
+class Sentinella : public QObject {
+public:
+    explicit Sentinella(QString display) : m_display(std::move(display)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { guarda(); });
+        m_timer.start(100);
+    }
+    // The titles of the forbidden windows seen so far.
+    QStringList viste() {
+        guarda();
+        return m_viste;
+    }
+
+private:
+    void guarda() {
+        for (const char* titolo : {"Autenticazione", "Login", "Login Amministratore"}) {
+            const QString t = QString::fromLatin1(titolo);
+            if (!m_viste.contains(t) && cercaFinestra(m_display, t) != 0)
+                m_viste << t;
+        }
+    }
+
+    QString m_display;
+    QTimer m_timer;
+    QStringList m_viste;
+};
+
+// How the start is spoilt before the window is in use.
+enum class Guasto { Nessuno, BrowserAssente, ArchivioAssente, ArchivioIllegibile };
+
 // The demo archive, a program folder and the client started on the private display.
 struct ClientDiProva {
     QTemporaryDir dir;
@@ -65,11 +108,20 @@ struct ClientDiProva {
         }
     }
 
-    bool avvia(const QString& display) {
+    bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno) {
         QProcess archivio;
         archivio.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
         if (!archivio.waitForFinished(60000) || archivio.exitCode() != 0)
             return false;
+        const QString file = archivi + QStringLiteral("/ZentorivalExplorer.mdb");
+        if (guasto == Guasto::ArchivioAssente && !QFile::remove(file))
+            return false;
+        if (guasto == Guasto::ArchivioIllegibile) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            f.write(QByteArray(4096, 'x'));
+        }
         const QString programma = dir.filePath(QStringLiteral("programma"));
         QDir().mkpath(programma);
         if (!QFile::copy(binario("zentorival-explorer"),
@@ -88,6 +140,9 @@ struct ClientDiProva {
                               "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
         installazione.replace("RegistroMacchina=",
                               "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
+        if (guasto == Guasto::BrowserAssente)
+            installazione.replace("Browser=",
+                                  "Browser=" + dir.filePath("assente").toUtf8() + "\n;");
         QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
         if (!inst.open(QIODevice::WriteOnly))
             return false;
@@ -103,6 +158,12 @@ struct ClientDiProva {
         explorer.setProcessChannelMode(QProcess::ForwardedChannels);
         explorer.start(programma + QStringLiteral("/zentorival-explorer"));
         return explorer.waitForStarted(30000);
+    }
+
+    // The account's policy values as the registry store holds them now.
+    QString registro() {
+        QFile f(dir.filePath(QStringLiteral("HKCU.reg")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     // One SQL query on the archive through the sqlite3 program.
@@ -127,7 +188,7 @@ public:
 private slots:
     void init() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool non installato");
+            QFAIL("xdotool non installato");
     }
 
     void chiusuraConPasswordPredefinita() {
@@ -146,6 +207,58 @@ private slots:
         QVERIFY(c.explorer.waitForFinished(60000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(c.explorer.exitCode(), 0);
+    }
+
+    // A start refused before the window is in use ends the program through the destruction
+    // sequence only: no login window and no administrator dialog at any moment, the policies
+    // restored and the desktop lock released. Each row answers the dialogs in turn ("title|key");
+    // with `arresto` the system stops (SIGTERM) while the last dialog is up instead.
+    void avvioRifiutatoFinisceSenzaLogin_data() {
+        QTest::addColumn<int>("guasto");
+        QTest::addColumn<QStringList>("dialoghi");
+        QTest::addColumn<bool>("arresto");
+        const QString messaggio = QStringLiteral("Zentorival Explorer|Return");
+        QTest::newRow("browser assente")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
+        QTest::newRow("browser assente, arresto del sistema")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
+        QTest::newRow("server non trovato, ricerca manuale rifiutata")
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << false;
+        QTest::newRow("server non trovato, arresto del sistema")
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << true;
+        QTest::newRow("archivio illeggibile")
+            << int(Guasto::ArchivioIllegibile) << QStringList{"Errore|Return"} << false;
+    }
+    void avvioRifiutatoFinisceSenzaLogin() {
+        QFETCH(int, guasto);
+        QFETCH(QStringList, dialoghi);
+        QFETCH(bool, arresto);
+        QCOMPARE(pulsanteDestro(m_display), 3);
+        ClientDiProva c;
+        Sentinella sentinella(m_display);
+        QVERIFY(c.avvia(m_display, static_cast<Guasto>(guasto)));
+        for (qsizetype i = 0; i < dialoghi.size(); ++i) {
+            const QString titolo = dialoghi[i].section(QLatin1Char('|'), 0, 0);
+            unsigned long dialogo = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo)) != 0, 90000);
+            if (arresto && i == dialoghi.size() - 1) {
+                c.explorer.terminate();
+                break;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(
+                test::xdotool(m_display, {"windowfocus", "--sync", QString::number(dialogo)}),
+                60000);
+            QVERIFY(test::xdotool(m_display, {"key", dialoghi[i].section(QLatin1Char('|'), 1)}));
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo) == dialogo, false, 60000);
+        }
+        QVERIFY(c.explorer.waitForFinished(90000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
+        QCOMPARE(sentinella.viste(), QStringList{});
+        QCOMPARE(pulsanteDestro(m_display), 3); // the desktop lock let the right button go
+        // The logged-out restrictions were applied and the workstation's values written back.
+        QVERIFY2(c.registro().contains(QStringLiteral("\"NoRun\"=dword:00000000")),
+                 qPrintable(c.registro()));
     }
 
     // A service stop or shutdown (SIGTERM) during a session: the program ends through its
