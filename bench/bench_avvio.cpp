@@ -6,13 +6,11 @@
 //   bench_avvio [runs]        (at least 10; 15 by default)
 //
 // ZT_CLIENT_BIN names another client binary to time (an earlier build, for a before/after).
+#include "support/PostazioneClient.h"
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -116,52 +114,6 @@ double mediana(std::vector<double> v) {
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The client's program folder, demo archive, registry store and installation settings.
-struct Postazione {
-    QTemporaryDir dir;
-    QString programma;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
-    bool prepara(const QString& display) {
-        const QString bin = QCoreApplication::applicationDirPath();
-        const QString archivi = dir.filePath(QStringLiteral("Archivi"));
-        QProcess demo;
-        demo.start(bin + QStringLiteral("/zentorival-archivio"), {QStringLiteral("demo"), archivi});
-        if (!demo.waitForFinished(60000) || demo.exitCode() != 0)
-            return false;
-        const QString cartella = dir.filePath(QStringLiteral("programma"));
-        QDir().mkpath(cartella);
-        programma = cartella + QStringLiteral("/zentorival-explorer");
-        const QString sorgente =
-            qEnvironmentVariable("ZT_CLIENT_BIN", bin + QStringLiteral("/zentorival-explorer"));
-        if (!QFile::copy(sorgente, programma))
-            return false;
-        QFile client(cartella + QStringLiteral("/ClientZentorivalExplorer.ini"));
-        if (!client.open(QIODevice::WriteOnly))
-            return false;
-        client.write("[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
-        client.close();
-        QFile standard(QStringLiteral(ZT_DIST_DIR "/installazione.ini"));
-        if (!standard.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray installazione = standard.readAll();
-        installazione.replace("RegistroUtente=",
-                              "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
-        installazione.replace("RegistroMacchina=",
-                              "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
-        QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
-        if (!inst.open(QIODevice::WriteOnly))
-            return false;
-        inst.write(installazione);
-        inst.close();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        return true;
-    }
-};
-
 int finestraMinima(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget w;
@@ -183,8 +135,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Xvfb non avviato\n");
         return 2;
     }
-    Postazione postazione;
-    if (!postazione.prepara(x.display())) {
+    zt::test::PostazioneClient postazione;
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString client =
+        qEnvironmentVariable("ZT_CLIENT_BIN", bin + QStringLiteral("/zentorival-explorer"));
+    if (!postazione.prepara(x.display(), bin, client,
+                            QStringLiteral(ZT_DIST_DIR "/installazione.ini"))) {
         std::fprintf(stderr, "postazione di prova non preparata\n");
         return 2;
     }
@@ -192,10 +148,10 @@ int main(int argc, char** argv) {
     envMinima.insert(QStringLiteral("DISPLAY"), x.display());
     envMinima.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
-    std::vector<double> client, minima;
+    std::vector<double> tempiClient, tempiMinima;
     for (int i = 0; i < giri; ++i) {
         QProcess c;
-        c.setProcessEnvironment(postazione.env);
+        c.setProcessEnvironment(postazione.ambiente);
         c.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto tc = tempoAllaFinestra(x.display(), c, postazione.programma, {},
                                           QStringLiteral("Autenticazione"));
@@ -210,11 +166,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "giro %d: finestra non comparsa\n", i + 1);
             return 1;
         }
-        client.push_back(*tc);
-        minima.push_back(*tm);
+        tempiClient.push_back(*tc);
+        tempiMinima.push_back(*tm);
         std::printf("giro %2d: client %7.1f ms, finestra Qt minima %7.1f ms\n", i + 1, *tc, *tm);
     }
-    const double mc = mediana(client), mm = mediana(minima);
+    const double mc = mediana(tempiClient), mm = mediana(tempiMinima);
     std::printf("mediana client (fino a \"Autenticazione\"): %.1f ms\n", mc);
     std::printf("mediana finestra Qt minima: %.1f ms\n", mm);
     std::printf("rapporto: %.2f\n", mc / mm);

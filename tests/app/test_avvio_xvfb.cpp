@@ -1,6 +1,7 @@
 // The whole client on a demo archive under a private Xvfb: "Autenticazione" shows, the close
 // box asks for the administrator password, the shipped default ends the program; a start
 // refused before the window is in use ends the program without ever showing a login window.
+#include "support/PostazioneClient.h"
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
@@ -22,18 +23,24 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The first window with exactly this title, or 0.
-unsigned long cercaFinestra(const QString& display, const QString& titolo) {
+// The newest window with exactly this title, or 0 (the desktop lock's backdrop and bar carry
+// the program's name too; a message box is mapped after them).
+unsigned long cercaFinestra(const QString& display, const QString& titolo,
+                            bool soloVisibili = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                        QLatin1Char('^') + titolo + QLatin1Char('$')});
+    QStringList argomenti = {QStringLiteral("search"), QStringLiteral("--name"),
+                             QLatin1Char('^') + titolo + QLatin1Char('$')};
+    if (soloVisibili)
+        argomenti.insert(1, QStringLiteral("--onlyvisible"));
+    p.start(QStringLiteral("xdotool"), argomenti);
     if (!p.waitForFinished(30000))
         return 0;
     return QString::fromLatin1(p.readAllStandardOutput())
-        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed()
+        .section(QLatin1Char('\n'), -1)
         .toULong();
 }
 
@@ -50,6 +57,18 @@ void chiediChiusura(const QString& display, unsigned long finestra) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, finestra, False, NoEventMask, &e);
     XFlush(d);
+    XCloseDisplay(d);
+}
+
+// The pointer's buttons mapped each to itself, as a fresh server has them.
+void mappaNaturale(const QString& display) {
+    Display* d = XOpenDisplay(display.toLocal8Bit().constData());
+    QVERIFY(d);
+    unsigned char mappa[32] = {};
+    const int n = XGetPointerMapping(d, mappa, sizeof mappa);
+    for (int i = 0; i < n; ++i)
+        mappa[i] = static_cast<unsigned char>(i + 1);
+    XSetPointerMapping(d, mappa, n);
     XCloseDisplay(d);
 }
 
@@ -96,8 +115,8 @@ enum class Guasto { Nessuno, BrowserAssente, ArchivioAssente, ArchivioIllegibile
 
 // The demo archive, a program folder and the client started on the private display.
 struct ClientDiProva {
-    QTemporaryDir dir;
-    QString archivi = dir.filePath(QStringLiteral("Archivi Zentorival Explorer"));
+    test::PostazioneClient postazione;
+    const QString& archivi = postazione.archivi;
     QProcess explorer;
 
     ~ClientDiProva() {
@@ -109,11 +128,14 @@ struct ClientDiProva {
     }
 
     bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno) {
-        QProcess archivio;
-        archivio.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
-        if (!archivio.waitForFinished(60000) || archivio.exitCode() != 0)
+        QList<QPair<QByteArray, QByteArray>> sostituzioni;
+        if (guasto == Guasto::BrowserAssente)
+            sostituzioni.append({"Browser=", postazione.dir.filePath("assente").toUtf8()});
+        if (!postazione.prepara(display, qEnvironmentVariable("ZT_BIN_DIR"),
+                                binario("zentorival-explorer"),
+                                qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"), sostituzioni))
             return false;
-        const QString file = archivi + QStringLiteral("/ZentorivalExplorer.mdb");
+        const QString file = postazione.fileArchivio();
         if (guasto == Guasto::ArchivioAssente && !QFile::remove(file))
             return false;
         if (guasto == Guasto::ArchivioIllegibile) {
@@ -122,55 +144,22 @@ struct ClientDiProva {
                 return false;
             f.write(QByteArray(4096, 'x'));
         }
-        const QString programma = dir.filePath(QStringLiteral("programma"));
-        QDir().mkpath(programma);
-        if (!QFile::copy(binario("zentorival-explorer"),
-                         programma + QStringLiteral("/zentorival-explorer")))
-            return false;
-        QFile client(programma + QStringLiteral("/ClientZentorivalExplorer.ini"));
-        if (!client.open(QIODevice::WriteOnly))
-            return false;
-        client.write("[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
-        client.close();
-        QFile standard(qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"));
-        if (!standard.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray installazione = standard.readAll();
-        installazione.replace("RegistroUtente=",
-                              "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
-        installazione.replace("RegistroMacchina=",
-                              "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
-        if (guasto == Guasto::BrowserAssente)
-            installazione.replace("Browser=",
-                                  "Browser=" + dir.filePath("assente").toUtf8() + "\n;");
-        QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
-        if (!inst.open(QIODevice::WriteOnly))
-            return false;
-        inst.write(installazione);
-        inst.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        explorer.setProcessEnvironment(env);
+        explorer.setProcessEnvironment(postazione.ambiente);
         explorer.setProcessChannelMode(QProcess::ForwardedChannels);
-        explorer.start(programma + QStringLiteral("/zentorival-explorer"));
+        explorer.start(postazione.programma);
         return explorer.waitForStarted(30000);
     }
 
     // The account's policy values as the registry store holds them now.
     QString registro() {
-        QFile f(dir.filePath(QStringLiteral("HKCU.reg")));
+        QFile f(postazione.fileRegistroUtente());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     // One SQL query on the archive through the sqlite3 program.
     QString sql(const QString& query) {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {archivi + QStringLiteral("/ZentorivalExplorer.mdb"), query});
+        p.start(QStringLiteral("sqlite3"), {postazione.fileArchivio(), query});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -233,6 +222,7 @@ private slots:
         QFETCH(int, guasto);
         QFETCH(QStringList, dialoghi);
         QFETCH(bool, arresto);
+        mappaNaturale(m_display); // whatever an earlier case left
         QCOMPARE(pulsanteDestro(m_display), 3);
         ClientDiProva c;
         Sentinella sentinella(m_display);
@@ -240,7 +230,8 @@ private slots:
         for (qsizetype i = 0; i < dialoghi.size(); ++i) {
             const QString titolo = dialoghi[i].section(QLatin1Char('|'), 0, 0);
             unsigned long dialogo = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo)) != 0, 90000);
+            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo, true)) != 0,
+                                     90000);
             if (arresto && i == dialoghi.size() - 1) {
                 c.explorer.terminate();
                 break;
@@ -249,7 +240,8 @@ private slots:
                 test::xdotool(m_display, {"windowfocus", "--sync", QString::number(dialogo)}),
                 60000);
             QVERIFY(test::xdotool(m_display, {"key", dialoghi[i].section(QLatin1Char('|'), 1)}));
-            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo) == dialogo, false, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true) == dialogo, false,
+                                      60000);
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
