@@ -25,7 +25,7 @@ private slots:
     void totaleDellaSessione();
     void testoOrologio_data();
     void testoOrologio();
-    void formattaImporto_data();
+    void FormattaImporto_data();
     void FormattaImporto();
     void creditoEsaurito_data();
     void creditoEsaurito();
@@ -129,7 +129,7 @@ void TestSessioneAddebito::testoOrologio() {
     QCOMPARE(b.finestra.orologio, atteso);
 }
 
-void TestSessioneAddebito::formattaImporto_data() {
+void TestSessioneAddebito::FormattaImporto_data() {
     QTest::addColumn<double>("importo");
     QTest::addColumn<QString>("atteso");
     QTest::newRow("zero") << 0.0 << "0,00";
