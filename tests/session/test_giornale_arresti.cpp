@@ -75,11 +75,11 @@ void TestGiornaleArresti::arrestoAOgniPasso() {
     QCOMPARE(WEXITSTATUS(stato), uscitaArresto);
 
     // The next start.
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
     QVERIFY(b.sessione->giornale().vuoto());
     QCOMPARE(b.saldo(id), 7.0); // one hour at 3,00, once
     QCOMPARE(b.sessione_(idSessione)->SessioneAperta, dalGestore);
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
     QCOMPARE(b.saldo(id), 7.0);
 }
 
