@@ -166,7 +166,10 @@ void TestSessioneAddebito::creditoEsaurito() {
     b.avanza(900);
     QCOMPARE(b.stato.UtenteConnesso, !disconnetti);
     if (disconnetti) {
-        QCOMPARE(b.messaggi.testi(), QStringList{t(testi::creditoEsaurito)});
+        // The warning came 5 minutes before (the default of "MinutiAvvisoCredito").
+        QCOMPARE(b.messaggi.testi(),
+                 QStringList({QStringLiteral("Restano circa 5 minuti di connessione."),
+                              t(testi::creditoEsaurito)}));
         QCOMPARE(b.saldo(id), 0.0);
         const qsizetype uscita = b.registro.voci.indexOf(QStringLiteral("NotificaConnessione(2)"));
         QVERIFY(uscita >= 0 &&
@@ -177,7 +180,8 @@ void TestSessioneAddebito::creditoEsaurito() {
     b.avanza(10 * minuto);
     QVERIFY(b.finestra.orologio.endsWith(QStringLiteral("(€ -0,50)")));
     b.sessione->btLogoutClick();
-    QVERIFY(b.messaggi.voci.empty());
+    QCOMPARE(b.messaggi.testi(),
+             QStringList{QStringLiteral("Restano circa 5 minuti di connessione.")});
     QVERIFY(b.saldo(id) < -0.49);
 }
 
@@ -229,6 +233,7 @@ void TestSessioneAddebito::inattivita() {
 void TestSessioneAddebito::esauritoEInattivoInUnSoloTick() {
     Banco b;
     b.stato.RilevaInattivita = true;
+    b.config->MinutiAvvisoCredito = 0; // the credit warning has tests of its own
     const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.inattivita.secondi = 0;
