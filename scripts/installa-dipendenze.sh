@@ -9,6 +9,7 @@ PACCHETTI=(
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
+  python3
 )
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

@@ -241,6 +241,9 @@ void SessioneLogin::TimerAggiornaTimer() {
                 Logout(true);
                 m_c.finestra.portaInPrimoPiano();
                 m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
+            } else {
+                m_avvisoCredito.controlla(m_c.clientConfig.IDSessioneCorrente, residuo,
+                                          m_c.config.CostoOrario, m_c.config.MinutiAvvisoCredito);
             }
         } else {
             m_c.finestra.impostaTestoOrologio(orologio);
@@ -350,6 +353,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
     m_c.finestra.abilitaTimerAddebito(false);
+    m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)
         m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
     m_c.finestra.ImpostaFinestra(nullptr);

@@ -189,7 +189,10 @@ void TestSessioneAddebito::creditoEsaurito() {
         return;
     }
     if (disconnetti) {
-        QCOMPARE(b.messaggi.testi(), QStringList{t(testi::creditoEsaurito)});
+        // The warning came 5 minutes before (the default of "MinutiAvvisoCredito").
+        QCOMPARE(b.messaggi.testi(),
+                 QStringList({QStringLiteral("Restano circa 5 minuti di connessione."),
+                              t(testi::creditoEsaurito)}));
         QCOMPARE(b.saldo(id), 0.0);
         const qsizetype uscita = b.registro.voci.indexOf(QStringLiteral("NotificaConnessione(2)"));
         QVERIFY(uscita >= 0 &&
@@ -200,7 +203,8 @@ void TestSessioneAddebito::creditoEsaurito() {
     b.avanza(10 * minuto);
     QVERIFY(b.finestra.orologio.endsWith(QStringLiteral("(€ -0,50)")));
     b.sessione->btLogoutClick();
-    QVERIFY(b.messaggi.voci.empty());
+    QCOMPARE(b.messaggi.testi(),
+             QStringList{QStringLiteral("Restano circa 5 minuti di connessione.")});
     QVERIFY(b.saldo(id) < -0.49);
 }
 
@@ -252,6 +256,7 @@ void TestSessioneAddebito::inattivita() {
 void TestSessioneAddebito::esauritoEInattivoInUnSoloTick() {
     Banco b;
     b.stato.RilevaInattivita = true;
+    b.config->MinutiAvvisoCredito = 0; // the credit warning has tests of its own
     const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.inattivita.secondi = 0;
