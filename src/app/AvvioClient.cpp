@@ -122,7 +122,7 @@ int avviaClient(int argc, char* argv[]) {
     VicinatoReteLinux rete(installazione.computerRete, installazione.radiceRete);
     TdmDatiStile dmDatiStile(
         client, config, installazione,
-        {messaggi, rete, lettore, [&client] { MostraConfigurazione(client); }, cursoreAttesa});
+        {messaggi, rete, lettore, [&client] { mostraConfigurazione(client); }, cursoreAttesa});
     try {
         dmDatiStile.DataModuleCreate();
     } catch (const std::exception& e) {
@@ -176,7 +176,7 @@ int avviaClient(int argc, char* argv[]) {
         // never shows the login window: the program goes straight to its destruction sequence.
         if (!fine.richiesta() && frmBrowserLogin.verificaAvvio()) {
             // What a logout during an archive outage left is settled now.
-            sessione.ApplicaGiornale();
+            sessione.applicaGiornale();
             frmBrowserLogin.show();
             esito = app.exec();
         }

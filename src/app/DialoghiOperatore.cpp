@@ -6,11 +6,11 @@
 namespace zt {
 
 bool DialoghiOperatore::chiediPasswordAmministratore() {
-    return ChiediPasswordAmministratore(m_config, m_messaggi);
+    return zt::chiediPasswordAmministratore(m_config, m_messaggi);
 }
 
 void DialoghiOperatore::mostraConfigurazione() {
-    MostraConfigurazione(m_client);
+    zt::mostraConfigurazione(m_client);
 }
 
 } // namespace zt

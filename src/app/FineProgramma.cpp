@@ -51,13 +51,13 @@ void MessaggiFinoAllaFine::messageBox(const QString& testo) {
     m_messaggi.messageBox(testo);
 }
 
-int MessaggiFinoAllaFine::mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+int MessaggiFinoAllaFine::MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                                           int contestoAiuto) {
     if (m_fine.richiesta()) {
         suStderr(testo);
         return declinata(pulsanti);
     }
-    const int risposta = m_messaggi.mostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
+    const int risposta = m_messaggi.MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
     // A stop of the system closed the dialog: whatever it returned, the question is declined.
     return m_fine.richiesta() ? declinata(pulsanti) : risposta;
 }
@@ -66,6 +66,12 @@ void MessaggiFinoAllaFine::erroreGenerale(const QString& testo) {
     if (m_fine.richiesta())
         return suStderr(testo);
     m_messaggi.erroreGenerale(testo);
+}
+
+void MessaggiFinoAllaFine::avviso(const QString& titolo, const QString& testo, int secondi) {
+    if (m_fine.richiesta())
+        return suStderr(testo);
+    m_messaggi.avviso(titolo, testo, secondi);
 }
 
 } // namespace zt

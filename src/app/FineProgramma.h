@@ -43,9 +43,11 @@ public:
         : m_messaggi(messaggi), m_fine(fine) {}
 
     void messageBox(const QString& testo) override;
-    int mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+    int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                         int contestoAiuto = 0) override;
     void erroreGenerale(const QString& testo) override;
+    void avviso(const QString& titolo, const QString& testo, int secondi) override;
+    void chiudiAvviso() override { m_messaggi.chiudiAvviso(); }
 
 private:
     IMessaggi& m_messaggi;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Parti.h"
+#include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
 
@@ -71,7 +72,7 @@ public:
     void Logout(bool chiudiRiga);
     void btLogoutClick() override;
     void ChiudiSessione() override;
-    void AggiungiCredito(double importo) override;
+    void aggiungiCredito(double importo) override;
     // Whole seconds without input; nothing when it could not be measured.
     std::optional<unsigned> SecondiInattivita() const;
 
@@ -82,7 +83,7 @@ public:
 
     // Applies settlements left by a logout during an archive outage (at start and before every
     // archive operation). Never throws: what cannot be applied waits for the next time.
-    void ApplicaGiornale();
+    void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
 
     static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
@@ -102,11 +103,12 @@ private:
     bool accettabile(const RigaUtente& utente);
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
-    void applicaGiornaleAperto();
+    void applicaGiornaleAperto(const QString& tranne = {});
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
     std::optional<Avviso> m_avviso;
+    AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 
 } // namespace zt
