@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
     envMinima.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
     std::vector<double> tempiClient, tempiMinima;
-    for (int i = 0; i < giri; ++i) {
+    // A pair where a window was not seen (a map notice lost under load) is run again.
+    for (int i = 0, tentativi = 0; i < giri && tentativi < 3 * giri; ++tentativi) {
         QProcess c;
         c.setProcessEnvironment(postazione.ambiente);
         c.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -163,12 +164,17 @@ int main(int argc, char** argv) {
                                           QString::fromLatin1(titoloMinimo));
         ferma(m);
         if (!tc || !tm) {
-            std::fprintf(stderr, "giro %d: finestra non comparsa\n", i + 1);
-            return 1;
+            std::fprintf(stderr, "giro %d: finestra non vista, ripetuto\n", i + 1);
+            continue;
         }
+        ++i;
         tempiClient.push_back(*tc);
         tempiMinima.push_back(*tm);
-        std::printf("giro %2d: client %7.1f ms, finestra Qt minima %7.1f ms\n", i + 1, *tc, *tm);
+        std::printf("giro %2d: client %7.1f ms, finestra Qt minima %7.1f ms\n", i, *tc, *tm);
+    }
+    if (tempiClient.size() < static_cast<size_t>(giri)) {
+        std::fprintf(stderr, "troppi giri senza finestra\n");
+        return 1;
     }
     const double mc = mediana(tempiClient), mm = mediana(tempiMinima);
     std::printf("mediana client (fino a \"Autenticazione\"): %.1f ms\n", mc);

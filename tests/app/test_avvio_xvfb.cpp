@@ -23,10 +23,13 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The newest window with exactly this title, or 0 (the desktop lock's backdrop and bar carry
-// the program's name too; a message box is mapped after them).
+// The smallest window with exactly this title, or 0: the desktop lock's backdrop and bar carry
+// the program's name too, and a dialog is smaller than both.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
                             bool soloVisibili = false) {
+    Display* d = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!d)
+        return 0;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -36,12 +39,25 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     if (soloVisibili)
         argomenti.insert(1, QStringLiteral("--onlyvisible"));
     p.start(QStringLiteral("xdotool"), argomenti);
-    if (!p.waitForFinished(30000))
-        return 0;
-    return QString::fromLatin1(p.readAllStandardOutput())
-        .trimmed()
-        .section(QLatin1Char('\n'), -1)
-        .toULong();
+    unsigned long scelta = 0;
+    long minima = 0;
+    if (p.waitForFinished(30000)) {
+        const QStringList righe = QString::fromLatin1(p.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& riga : righe) {
+            const unsigned long w = riga.toULong();
+            XWindowAttributes a{};
+            if (!w || !XGetWindowAttributes(d, w, &a))
+                continue;
+            const long area = static_cast<long>(a.width) * a.height;
+            if (!scelta || area < minima) {
+                scelta = w;
+                minima = area;
+            }
+        }
+    }
+    XCloseDisplay(d);
+    return scelta;
 }
 
 // What a window manager's close box sends.
@@ -200,23 +216,23 @@ private slots:
 
     // A start refused before the window is in use ends the program through the destruction
     // sequence only: no login window and no administrator dialog at any moment, the policies
-    // restored and the desktop lock released. Each row answers the dialogs in turn ("title|key");
+    // restored and the desktop lock released. Each row closes the dialogs in turn (by title);
     // with `arresto` the system stops (SIGTERM) while the last dialog is up instead.
     void avvioRifiutatoFinisceSenzaLogin_data() {
         QTest::addColumn<int>("guasto");
         QTest::addColumn<QStringList>("dialoghi");
         QTest::addColumn<bool>("arresto");
-        const QString messaggio = QStringLiteral("Zentorival Explorer|Return");
+        const QString messaggio = QStringLiteral("Zentorival Explorer");
         QTest::newRow("browser assente")
             << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
         QTest::newRow("browser assente, arresto del sistema")
             << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
         QTest::newRow("server non trovato, ricerca manuale rifiutata")
-            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << false;
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma"} << false;
         QTest::newRow("server non trovato, arresto del sistema")
-            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << true;
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma"} << true;
         QTest::newRow("archivio illeggibile")
-            << int(Guasto::ArchivioIllegibile) << QStringList{"Errore|Return"} << false;
+            << int(Guasto::ArchivioIllegibile) << QStringList{"Errore"} << false;
     }
     void avvioRifiutatoFinisceSenzaLogin() {
         QFETCH(int, guasto);
@@ -228,7 +244,7 @@ private slots:
         Sentinella sentinella(m_display);
         QVERIFY(c.avvia(m_display, static_cast<Guasto>(guasto)));
         for (qsizetype i = 0; i < dialoghi.size(); ++i) {
-            const QString titolo = dialoghi[i].section(QLatin1Char('|'), 0, 0);
+            const QString& titolo = dialoghi[i];
             unsigned long dialogo = 0;
             QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo, true)) != 0,
                                      90000);
@@ -236,10 +252,8 @@ private slots:
                 c.explorer.terminate();
                 break;
             }
-            QTRY_VERIFY_WITH_TIMEOUT(
-                test::xdotool(m_display, {"windowfocus", "--sync", QString::number(dialogo)}),
-                60000);
-            QVERIFY(test::xdotool(m_display, {"key", dialoghi[i].section(QLatin1Char('|'), 1)}));
+            // The operator closes it: OK for a message, not Yes for a question.
+            chiediChiusura(m_display, dialogo);
             QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true) == dialogo, false,
                                       60000);
         }
