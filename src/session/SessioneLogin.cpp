@@ -50,7 +50,8 @@ SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
     : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
-    return formattaImporto(importo, regionali);
+    // The free function of Importi.h; unqualified, the name would find this member again.
+    return zt::FormattaImporto(importo, regionali);
 }
 
 // ---- login ---------------------------------------------------------------------------------
@@ -101,14 +102,14 @@ std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
         auto utente = m_c.archivio.cercaPerCredenziali(m_c.finestra.testoUtente(),
                                                        m_c.finestra.testoPassword());
         if (!utente) {
-            m_c.messaggi.mostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
+            m_c.messaggi.MostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
             m_c.finestra.focusPassword();
         }
         return utente;
     }
     auto utente = m_c.carta.AutenticaSmartCard();
     if (!utente)
-        m_c.messaggi.mostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
+        m_c.messaggi.MostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
     return utente;
 }
 
@@ -129,7 +130,7 @@ bool SessioneLogin::accettabile(const RigaUtente& utente) {
 }
 
 bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
-    return m_c.archivio.utenteGiaConnesso(idUtente);
+    return m_c.archivio.UtenteGiaConnesso(idUtente);
 }
 
 void SessioneLogin::Login(const RigaUtente& utente) {
@@ -230,11 +231,11 @@ void SessioneLogin::TimerAggiornaTimer() {
         const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
         QString orologio =
             durata + QStringLiteral(" € ") +
-            formattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
+            FormattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
         if (s.ModalitaPrepagataUtente) {
             const double residuo = s.SaldoCorrente - costo;
             orologio +=
-                QStringLiteral(" (€ ") + formattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
+                QStringLiteral(" (€ ") + FormattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
             m_c.finestra.impostaTestoOrologio(orologio);
             if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
                 m_c.finestra.abilitaTimerAggiorna(false);
@@ -261,7 +262,7 @@ void SessioneLogin::TimerAggiornaTimer() {
 std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
     if (!m_c.inattivita.disponibile())
         return std::nullopt;
-    return m_c.inattivita.secondiInattivita();
+    return m_c.inattivita.SecondiInattivita();
 }
 
 void SessioneLogin::TimerAddebitoTimer() {
@@ -366,7 +367,7 @@ void SessioneLogin::ChiudiSessione() {
     m_c.messaggi.messageBox(testo(testi::chiusaDalGestore));
 }
 
-void SessioneLogin::AggiungiCredito(double importo) {
+void SessioneLogin::aggiungiCredito(double importo) {
     m_c.stato.SaldoCorrente += importo;
 }
 
@@ -390,7 +391,7 @@ void SessioneLogin::applicaGiornaleAperto() {
     }
 }
 
-void SessioneLogin::ApplicaGiornale() {
+void SessioneLogin::applicaGiornale() {
     if (m_giornale.vuoto() || m_occupato > 0)
         return;
     try {

@@ -118,10 +118,10 @@ private slots:
         b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
         b.avanza(16 * minuto); // warned at 15: 4 minutes left
         QCOMPARE(avvisi(b.messaggi), QStringList{testoMinuti(5)});
-        b.sessione->AggiungiCredito(0.03); // 4 min 36 s: still within 5
+        b.sessione->aggiungiCredito(0.03); // 4 min 36 s: still within 5
         b.avanza(minuto);
         QCOMPARE(avvisi(b.messaggi).size(), 1);
-        b.sessione->AggiungiCredito(1.00); // 23 min 36 s left
+        b.sessione->aggiungiCredito(1.00); // 23 min 36 s left
         b.avanza(18 * minuto);
         QCOMPARE(avvisi(b.messaggi).size(), 1);
         b.avanza(minuto); // 4 min 36 s left

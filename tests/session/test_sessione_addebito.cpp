@@ -26,7 +26,7 @@ private slots:
     void testoOrologio_data();
     void testoOrologio();
     void formattaImporto_data();
-    void formattaImporto();
+    void FormattaImporto();
     void creditoEsaurito_data();
     void creditoEsaurito();
     void creditoAggiuntoDalGestore();
@@ -141,7 +141,7 @@ void TestSessioneAddebito::formattaImporto_data() {
     QTest::newRow("piccolo") << 0.07 << "0,07";
 }
 
-void TestSessioneAddebito::formattaImporto() {
+void TestSessioneAddebito::FormattaImporto() {
     QFETCH(double, importo);
     QFETCH(QString, atteso);
     FakeRegionalSettings r;
@@ -190,7 +190,7 @@ void TestSessioneAddebito::creditoAggiuntoDalGestore() {
     b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.avanza(10 * minuto);
-    b.sessione->AggiungiCredito(2.50);
+    b.sessione->aggiungiCredito(2.50);
     b.avanza(900);
     QVERIFY(b.finestra.orologio.endsWith(QStringLiteral("(€ 3,00)")));
     b.avanza(30 * minuto);
@@ -348,7 +348,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
     b.archivioRaggiungibile(true);
     QCOMPARE(b.saldo(id), 9.0); // fee and the first ten minutes only
     if (allAvvio)
-        b.sessione->ApplicaGiornale();
+        b.sessione->applicaGiornale();
     else
         b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
     QVERIFY(b.sessione->giornale().vuoto());
@@ -362,7 +362,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
     }
 
     // Applying again changes nothing.
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
     b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
     QCOMPARE(b.saldo(id), 6.5);
 
@@ -375,7 +375,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
         ripetuta.Fine = b.clock.adesso();
         ripetuta.importo = 2.50;
         b.sessione->giornale().aggiungi(ripetuta);
-        b.sessione->ApplicaGiornale();
+        b.sessione->applicaGiornale();
         QVERIFY(b.sessione->giornale().vuoto());
         QCOMPARE(b.saldo(id), 6.5);
         // ... and the same user logs in again.
