@@ -98,7 +98,7 @@ private:
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
     void eseguiRinviati();
-    void applicaGiornaleAperto();
+    void applicaGiornaleAperto(const QString& tranne = {});
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
