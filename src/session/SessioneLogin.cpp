@@ -50,7 +50,7 @@ SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
     : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
-    return FormattaImporto(importo, regionali);
+    return zt::FormattaImporto(importo, regionali);
 }
 
 // ---- login ---------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ private slots:
     void testoOrologio_data();
     void testoOrologio();
     void formattaImporto_data();
-    void FormattaImporto();
+    void formattaImporto();
     void creditoEsaurito_data();
     void creditoEsaurito();
     void creditoAggiuntoDalGestore();
@@ -141,7 +141,7 @@ void TestSessioneAddebito::formattaImporto_data() {
     QTest::newRow("piccolo") << 0.07 << "0,07";
 }
 
-void TestSessioneAddebito::FormattaImporto() {
+void TestSessioneAddebito::formattaImporto() {
     QFETCH(double, importo);
     QFETCH(QString, atteso);
     FakeRegionalSettings r;
