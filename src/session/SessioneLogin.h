@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
 
@@ -97,12 +98,13 @@ private:
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
     void eseguiRinviati();
-    void applicaGiornaleAperto();
+    void applicaGiornaleAperto(const QString& tranne = {});
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
     int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
     std::vector<Rinviato> m_rinviati;
+    AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 
 } // namespace zt
