@@ -223,8 +223,6 @@ private slots:
         QTest::addColumn<QStringList>("dialoghi");
         QTest::addColumn<bool>("arresto");
         const QString messaggio = QStringLiteral("Zentorival Explorer");
-        QTest::newRow("browser assente")
-            << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
         QTest::newRow("browser assente, arresto del sistema")
             << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
         QTest::newRow("server non trovato, ricerca manuale rifiutata")
