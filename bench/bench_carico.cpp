@@ -99,7 +99,7 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
             if (e.tipo == 0) {
                 const auto u = a.cercaPerCredenziali(QStringLiteral("p%1").arg(id),
                                                      QStringLiteral("x%1").arg(id));
-                if (!u || a.utenteGiaConnesso(id))
+                if (!u || a.UtenteGiaConnesso(id))
                     throw ErroreArchivio("login rifiutato");
                 a.iniziaTransazione();
                 sessioni[e.postazione] =

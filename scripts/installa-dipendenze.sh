@@ -2,13 +2,14 @@
 # Installs, from Debian's packages, everything needed to build, run and test the client.
 set -euo pipefail
 PACCHETTI=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config clang-format-14
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql postgresql qt6-websockets-dev libgl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   libx11-dev libxss-dev libxtst-dev
   xvfb xauth xdotool x11-utils xserver-xephyr
-  chromium
+  chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
+  python3
 )
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

@@ -1,6 +1,7 @@
 #include "archive/Archivio.h"
 
 #include "archive/Connessione.h"
+#include "archive/Schema.h"
 #include "archive/Valori.h"
 
 #include <QSqlDatabase>
@@ -229,7 +230,7 @@ std::optional<RigaUtente> Archivio::cercaPerId(qint32 idUtente) {
     return primoUtente(QStringLiteral("IDUtente = :id"), {{QStringLiteral(":id"), idUtente}});
 }
 
-bool Archivio::utenteGiaConnesso(qint32 idUtente) {
+bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
     QSqlQuery q = prepara(testoSessioneAperta(idUtente));
     esegui(q);
     return q.next();
@@ -281,6 +282,28 @@ QList<RigaSessione> Archivio::sessioniAperte() {
     while (q.next())
         righe << leggiSessione(q);
     return righe;
+}
+
+bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso) {
+    if (!m_transazione)
+        throw ErroreArchivio("Registrazione di una chiusura fuori da una transazione");
+    // Created on first use, so that archives made before it need no upgrade (new archives have
+    // it from the start). Unprepared: PostgreSQL cannot prepare a CREATE.
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
+                                             "WHERE IDVoce = :id"));
+    cerca.bindValue(QStringLiteral(":id"), idVoce);
+    esegui(cerca);
+    if (cerca.next())
+        return false;
+    cerca.finish();
+    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate "
+                                              "(IDVoce, Applicata) VALUES "
+                                              "(:id, :quando)"));
+    scrivi.bindValue(QStringLiteral(":id"), idVoce);
+    scrivi.bindValue(QStringLiteral(":quando"), testoDataOra(adesso));
+    esegui(scrivi);
+    return true;
 }
 
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {

@@ -57,7 +57,7 @@ public:
     std::optional<RigaUtente> cercaPerId(qint32 idUtente);
 
     // True when the user has at least one row of `Sessioni` with SessioneAperta true.
-    bool utenteGiaConnesso(qint32 idUtente);
+    bool UtenteGiaConnesso(qint32 idUtente);
     // Appends an open session row; returns its IDSessione.
     qint32 aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host);
     // Closes the session row of that user (Fine, SessioneAperta false, Log); false when no such
@@ -70,6 +70,11 @@ public:
     // Saldo := Saldo - importo (rounded to 4 decimals); with `azzeraSeNegativo` a result below 0
     // becomes 0. Returns the new balance, or nothing when the user row does not exist.
     std::optional<double> addebita(qint32 idUtente, double importo, bool azzeraSeNegativo = false);
+
+    // Records, inside the caller's transaction, that the settlement `idVoce` of the workstation's
+    // journal has been applied; false when it already was. Written in the same transaction as
+    // the debit, it makes every settlement count once whenever the program stops.
+    bool segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso);
 
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();

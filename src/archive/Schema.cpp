@@ -61,7 +61,8 @@ QList<std::pair<QString, QString>> tabelleArchivio() {
             {QStringLiteral("Sessioni"), QStringLiteral("IDSessione")},
             {QStringLiteral("Applicazioni"), QStringLiteral("IDApplicazione")},
             {QStringLiteral("ApplicazioniUtente"), QStringLiteral("IDApplicazioneUtente")},
-            {QStringLiteral("TabPreferiti"), QString()}};
+            {QStringLiteral("TabPreferiti"), QString()},
+            {QStringLiteral("ChiusureApplicate"), QString()}};
 }
 
 void creaIndiciRicerca(QSqlDatabase& db) {
@@ -117,9 +118,12 @@ void creaTabelle(QSqlDatabase& db, bool senzaDati) {
         throw ErroreArchivio("Il database contiene già un archivio");
     for (const QString& sql : tabelle(m))
         esegui(db, sql);
+    esegui(db, tabellaChiusureApplicate);
+    // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
+    // peers and the client read as the browser.
     if (!senzaDati)
         esegui(db, QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
-                                  "('Internet Explorer', 'IExplore.exe')"));
+                                  "('Chromium', 'IExplore.exe')"));
     creaIndiciRicerca(db);
 }
 

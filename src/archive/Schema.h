@@ -9,6 +9,11 @@ namespace zt {
 
 struct IndirizzoArchivio;
 
+// The settlements of the workstations' journals already applied (one row per settlement).
+inline const QString tabellaChiusureApplicate =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS ChiusureApplicate (IDVoce VARCHAR(64) PRIMARY KEY, "
+                   "Applicata TEXT)");
+
 // Column types of the archive, named after the types the tables were designed with; the
 // counter and money types differ between engines (Motore).
 namespace tipo {
@@ -26,7 +31,7 @@ QString intero(const QString& campo);                            // 16-bit, rang
 void creaArchivioNuovo(const IndirizzoArchivio& indirizzo, bool senzaDati = false);
 void creaArchivioNuovo(const QString& percorsoFile);
 // The archive's tables in the order their rows can be copied, with each table's counter field
-// (empty when it has none).
+// (empty when it has none). ChiusureApplicate, last, is missing from archives older than it.
 QList<std::pair<QString, QString>> tabelleArchivio();
 
 // Writes a `Utenti` row with the given IDUtente (0: the archive assigns the next one).

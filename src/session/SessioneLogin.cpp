@@ -50,7 +50,7 @@ SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
     : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
-    return formattaImporto(importo, regionali);
+    return zt::FormattaImporto(importo, regionali);
 }
 
 // ---- login ---------------------------------------------------------------------------------
@@ -101,14 +101,14 @@ std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
         auto utente = m_c.archivio.cercaPerCredenziali(m_c.finestra.testoUtente(),
                                                        m_c.finestra.testoPassword());
         if (!utente) {
-            m_c.messaggi.mostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
+            m_c.messaggi.MostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
             m_c.finestra.focusPassword();
         }
         return utente;
     }
     auto utente = m_c.carta.AutenticaSmartCard();
     if (!utente)
-        m_c.messaggi.mostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
+        m_c.messaggi.MostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
     return utente;
 }
 
@@ -129,7 +129,7 @@ bool SessioneLogin::accettabile(const RigaUtente& utente) {
 }
 
 bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
-    return m_c.archivio.utenteGiaConnesso(idUtente);
+    return m_c.archivio.UtenteGiaConnesso(idUtente);
 }
 
 void SessioneLogin::Login(const RigaUtente& utente) {
@@ -230,17 +230,20 @@ void SessioneLogin::TimerAggiornaTimer() {
         const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
         QString orologio =
             durata + QStringLiteral(" € ") +
-            formattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
+            FormattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
         if (s.ModalitaPrepagataUtente) {
             const double residuo = s.SaldoCorrente - costo;
             orologio +=
-                QStringLiteral(" (€ ") + formattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
+                QStringLiteral(" (€ ") + FormattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
             m_c.finestra.impostaTestoOrologio(orologio);
             if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
                 m_c.finestra.abilitaTimerAggiorna(false);
                 Logout(true);
                 m_c.finestra.portaInPrimoPiano();
                 m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
+            } else {
+                m_avvisoCredito.controlla(m_c.clientConfig.IDSessioneCorrente, residuo,
+                                          m_c.config.CostoOrario, m_c.config.MinutiAvvisoCredito);
             }
         } else {
             m_c.finestra.impostaTestoOrologio(orologio);
@@ -258,7 +261,7 @@ void SessioneLogin::TimerAggiornaTimer() {
 std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
     if (!m_c.inattivita.disponibile())
         return std::nullopt;
-    return m_c.inattivita.secondiInattivita();
+    return m_c.inattivita.SecondiInattivita();
 }
 
 void SessioneLogin::TimerAddebitoTimer() {
@@ -301,12 +304,23 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     chiusura.azzeraSeNegativo =
         s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito;
 
+    // Written ahead: a stop at any moment from here on leaves the settlement in the journal or
+    // in the archive, never in neither and never counted twice.
+    bool nelGiornale = false;
+    try {
+        m_giornale.aggiungi(chiusura);
+        nelGiornale = true;
+    } catch (const std::exception&) {
+        // Settled directly below; the journal is written again only if the archive fails too.
+    }
+
     bool utentePresente = true;
     QString errore;
     try {
         m_c.archivio.apri();
-        applicaGiornaleAperto();
+        applicaGiornaleAperto(chiusura.IDVoce);
         m_c.archivio.iniziaTransazione();
+        m_c.archivio.segnaVoceGiornale(chiusura.IDVoce, chiusura.Fine);
         utentePresente = m_c.archivio.cercaPerId(chiusura.IDUtente).has_value();
         // The session row is closed even when its user has been deleted meanwhile: the
         // session is over either way.
@@ -322,15 +336,24 @@ void SessioneLogin::Logout(bool chiudiRiga) {
         errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
                  QString::fromUtf8(e.what());
         try {
-            m_giornale.aggiungi(chiusura);
+            if (!nelGiornale)
+                m_giornale.aggiungi(chiusura);
         } catch (const std::exception& scrittura) {
             errore += QLatin1Char('\n') + QString::fromUtf8(scrittura.what());
+        }
+    }
+    if (nelGiornale && errore.isEmpty()) {
+        try {
+            m_giornale.togli(chiusura.IDVoce);
+        } catch (const std::exception&) {
+            // The entry stays; its mark in the archive keeps it from counting again.
         }
     }
 
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
     m_c.finestra.abilitaTimerAddebito(false);
+    m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)
         m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
     m_c.finestra.ImpostaFinestra(nullptr);
@@ -362,7 +385,7 @@ void SessioneLogin::ChiudiSessione() {
     m_c.messaggi.messageBox(testo(testi::chiusaDalGestore));
 }
 
-void SessioneLogin::AggiungiCredito(double importo) {
+void SessioneLogin::aggiungiCredito(double importo) {
     m_c.stato.SaldoCorrente += importo;
 }
 
@@ -378,15 +401,15 @@ void SessioneLogin::eseguiRinviati() {
 
 // ---- journal -------------------------------------------------------------------------------
 
-void SessioneLogin::applicaGiornaleAperto() {
+void SessioneLogin::applicaGiornaleAperto(const QString& tranne) {
     try {
-        m_giornale.applica(m_c.archivio);
+        m_giornale.applica(m_c.archivio, tranne);
     } catch (const std::exception&) {
         // The journal stays as it is and is tried again at the next archive operation.
     }
 }
 
-void SessioneLogin::ApplicaGiornale() {
+void SessioneLogin::applicaGiornale() {
     if (m_giornale.vuoto() || m_occupato > 0)
         return;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
 
@@ -69,7 +70,7 @@ public:
     void Logout(bool chiudiRiga);
     void btLogoutClick();
     void ChiudiSessione() override;
-    void AggiungiCredito(double importo) override;
+    void aggiungiCredito(double importo) override;
     // Whole seconds without input; nothing when it could not be measured.
     std::optional<unsigned> SecondiInattivita() const;
 
@@ -80,7 +81,7 @@ public:
 
     // Applies settlements left by a logout during an archive outage (at start and before every
     // archive operation). Never throws: what cannot be applied waits for the next time.
-    void ApplicaGiornale();
+    void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
     // True while a login attempt runs (it pumps messages; what would end it waits).
     bool occupato() const { return m_occupato > 0; }
@@ -97,12 +98,13 @@ private:
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
     void eseguiRinviati();
-    void applicaGiornaleAperto();
+    void applicaGiornaleAperto(const QString& tranne = {});
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
     int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
     std::vector<Rinviato> m_rinviati;
+    AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 
 } // namespace zt

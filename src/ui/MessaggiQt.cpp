@@ -1,5 +1,6 @@
 #include "ui/MessaggiQt.h"
 
+#include "ui/FinestraAvviso.h"
 #include "ui/FinestraMessaggio.h"
 
 #include <QGuiApplication>
@@ -19,15 +20,26 @@ void MessaggiQt::messageBox(const QString& testo) {
     box.exec();
 }
 
-int MessaggiQt::mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+int MessaggiQt::MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                                 int contestoAiuto) {
-    return MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
+    return zt::MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
 }
 
 void MessaggiQt::erroreGenerale(const QString& testo) {
     std::fprintf(stderr, "Errore: %s\n", testo.toLocal8Bit().constData());
     std::fflush(stderr);
-    MostraMessaggio(testo, mtError, mbOK, 0);
+    zt::MostraMessaggio(testo, mtError, mbOK, 0);
+}
+
+void MessaggiQt::avviso(const QString& titolo, const QString& testo, int secondi) {
+    chiudiAvviso();
+    m_avviso = new FinestraAvviso(titolo, testo, secondi);
+    m_avviso->show();
+}
+
+void MessaggiQt::chiudiAvviso() {
+    if (m_avviso)
+        m_avviso->close();
 }
 
 } // namespace zt

@@ -2,6 +2,7 @@
 
 #include "config/TConfig.h"
 #include "platform/messages/IMessaggi.h"
+#include "ui/Centratura.h"
 #include "ui/PasswordAmministratore.h"
 
 #include <QLabel>
@@ -70,8 +71,10 @@ TfrmBrowserAdminLogin::TfrmBrowserAdminLogin(const TConfig& config, IMessaggi& m
 
 void TfrmBrowserAdminLogin::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (!evento->spontaneous()) {
+        centraSulloSchermo(*this);
         FormShow();
+    }
 }
 
 void TfrmBrowserAdminLogin::FormShow() {
@@ -83,7 +86,7 @@ void TfrmBrowserAdminLogin::FormShow() {
 
 void TfrmBrowserAdminLogin::btConfermaClick() {
     if (!passwordAmministratoreValida(m_password->text(), m_config.AdminPassword)) {
-        m_messaggi.mostraMessaggio(
+        m_messaggi.MostraMessaggio(
             QStringLiteral("Impossibile accedere. La password non è valida !"), mtWarning, mbOK, 0);
         m_password->setFocus();
         return;
@@ -101,7 +104,7 @@ void TfrmBrowserAdminLogin::done(int) {
     QDialog::done(mrCancel);
 }
 
-bool ChiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent) {
+bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent) {
     auto dialogo = std::make_unique<TfrmBrowserAdminLogin>(config, messaggi, parent);
     dialogo->exec();
     return dialogo->Confermato;

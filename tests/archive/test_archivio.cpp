@@ -272,15 +272,15 @@ void TestArchivio::sessioniNelFormatoCondiviso() {
     Archivio archivio(percorso);
     archivio.apri();
     const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 7, 3));
-    QVERIFY(!archivio.utenteGiaConnesso(4));
+    QVERIFY(!archivio.UtenteGiaConnesso(4));
     archivio.iniziaTransazione();
     const qint32 prima = archivio.aggiungiSessione(4, inizio, QStringLiteral("POSTAZIONE1"));
     const qint32 seconda = archivio.aggiungiSessione(5, inizio, QStringLiteral("POSTAZIONE2"));
     archivio.conferma();
     QVERIFY(prima > 0);
     QCOMPARE(seconda, prima + 1);
-    QVERIFY(archivio.utenteGiaConnesso(4));
-    QVERIFY(!archivio.utenteGiaConnesso(6));
+    QVERIFY(archivio.UtenteGiaConnesso(4));
+    QVERIFY(!archivio.UtenteGiaConnesso(6));
     QCOMPARE(archivio.sessioniAperte().size(), 2);
     const auto riga = archivio.sessione(prima);
     QVERIFY(riga.has_value());
@@ -330,7 +330,7 @@ void TestArchivio::chiusuraDellaSessione() {
     if (atteso) {
         QCOMPARE(riga->Fine, fine);
         QCOMPARE(riga->Log, log);
-        QVERIFY(!archivio.utenteGiaConnesso(4));
+        QVERIFY(!archivio.UtenteGiaConnesso(4));
     }
 }
 
@@ -414,7 +414,7 @@ void TestArchivio::programmiDellUtente() {
     archivio.apri();
     const auto programmi = archivio.programmiUtente(7);
     QCOMPARE(programmi.size(), 2);
-    QCOMPARE(programmi[0].Descrizione, QStringLiteral("Internet Explorer"));
+    QCOMPARE(programmi[0].Descrizione, QStringLiteral("Chromium"));
     QCOMPARE(programmi[0].ExeName, QStringLiteral("IExplore.exe"));
     QVERIFY(programmi[0].Autorun);
     QCOMPARE(programmi[1].ExeName, QStringLiteral("/usr/bin/xcalc"));

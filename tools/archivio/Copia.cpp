@@ -125,9 +125,11 @@ void copiaTabella(Lato& s, Lato& d, const QString& tabella, const QString& conta
 void copiaArchivio(const IndirizzoArchivio& sorgente, const IndirizzoArchivio& destinazione,
                    QTextStream& out) {
     Lato s(sorgente);
+    QList<std::pair<QString, QString>> tabelle;
     for (const auto& [tabella, contatore] : tabelleArchivio()) {
-        Q_UNUSED(contatore)
-        if (!s.motore().tabellaPresente(s.db(), tabella))
+        if (s.motore().tabellaPresente(s.db(), tabella))
+            tabelle.append({tabella, contatore});
+        else if (tabella != QLatin1String("ChiusureApplicate"))
             errore(QStringLiteral("Nella sorgente manca la tabella %1: aggiornarla prima con il "
                                   "comando aggiorna")
                        .arg(tabella));
@@ -148,9 +150,9 @@ void copiaArchivio(const IndirizzoArchivio& sorgente, const IndirizzoArchivio& d
                                       "un archivio vuoto")
                            .arg(destinazione.descrizione()));
             esegui(d.db(), QStringLiteral("DELETE FROM Applicazioni"));
-            for (const auto& [tabella, contatore] : tabelleArchivio())
+            for (const auto& [tabella, contatore] : tabelle)
                 copiaTabella(s, d, tabella, contatore);
-            for (const auto& [tabella, contatore] : tabelleArchivio()) {
+            for (const auto& [tabella, contatore] : tabelle) {
                 Q_UNUSED(contatore)
                 const qint64 da = s.righe(tabella);
                 const qint64 a = d.righe(tabella);
