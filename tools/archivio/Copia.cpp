@@ -5,6 +5,7 @@
 #include "archive/Schema.h"
 #include "archive/Valori.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -135,6 +136,10 @@ void copiaArchivio(const IndirizzoArchivio& sorgente, const IndirizzoArchivio& d
                        .arg(tabella));
     }
     const bool nuova = !esiste(destinazione);
+    if (nuova && destinazione.motore == TipoMotore::SQLite &&
+        !QDir().mkpath(QFileInfo(destinazione.percorsoFile).path()))
+        errore(QStringLiteral("Impossibile creare la cartella %1")
+                   .arg(QFileInfo(destinazione.percorsoFile).path()));
     if (nuova)
         creaArchivioNuovo(destinazione, true);
     try {
