@@ -41,6 +41,7 @@ private slots:
     void interoA16BitRifiutato();
     void addebitiConcorrentiNonSiPerdono();
     void connessioneTenutaSoloSulServer();
+    void chiusuraDelGiornaleSegnataUnaVolta();
 
 private:
     IndirizzoArchivio nuovoArchivio();
@@ -510,6 +511,25 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     archivio.chiudi();
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
+}
+
+void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                            QString(), 5));
+    Archivio archivio(indirizzo);
+    for (const bool attesa : {true, false}) {
+        archivio.apri();
+        archivio.iniziaTransazione();
+        QCOMPARE(archivio.segnaVoceGiornale(QStringLiteral("voce-1"), QDateTime::currentDateTime()),
+                 attesa);
+        if (attesa)
+            archivio.addebita(1, 1.5);
+        archivio.conferma();
+        archivio.chiudi();
+    }
+    archivio.apri();
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, 3.5);
 }
 
 QTEST_GUILESS_MAIN(TestArchivio)
