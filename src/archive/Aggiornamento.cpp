@@ -117,17 +117,19 @@ void AggiornamentoArchivio::creaApplicazioniUtente() {
         QSqlQuery utenti =
             zt::esegui(m_db, QStringLiteral("SELECT IDUtente FROM Utenti ORDER BY ") +
                                  m_motore.ordineRighe(QStringLiteral("IDUtente")));
-        QSqlQuery aggiungi = preparaQuery(m_db, QStringLiteral("INSERT INTO ApplicazioniUtente "
-                                                               "(IDUtente, IDApplicazione) "
-                                                               "VALUES (:id, 1)"));
         QList<QVariant> ids;
         while (utenti.next())
             ids << utenti.value(0);
+        utenti.finish(); // the server takes no other statement while a result is still open
+        QSqlQuery aggiungi = preparaQuery(m_db, QStringLiteral("INSERT INTO ApplicazioniUtente "
+                                                               "(IDUtente, IDApplicazione) "
+                                                               "VALUES (:id, 1)"));
         for (const QVariant& id : ids) {
             zt::esegui(m_db, QStringLiteral("SAVEPOINT passo"));
             aggiungi.bindValue(QStringLiteral(":id"), id);
             try {
                 zt::esegui(aggiungi);
+                aggiungi.finish();
             } catch (const ErroreArchivio&) {
                 QSqlQuery(QStringLiteral("ROLLBACK TO SAVEPOINT passo"), m_db);
                 throw;
