@@ -9,10 +9,13 @@
 
 namespace zt {
 
-AggiornamentoArchivio::AggiornamentoArchivio(QString percorsoFile)
-    : m_percorsoFile(std::move(percorsoFile)),
-      m_nomeConnessione(nuovoNomeConnessione(QStringLiteral("zt_aggiornamento_"))) {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nomeConnessione);
+AggiornamentoArchivio::AggiornamentoArchivio(const QString& percorsoFile)
+    : AggiornamentoArchivio(IndirizzoArchivio::sqlite(percorsoFile)) {}
+
+AggiornamentoArchivio::AggiornamentoArchivio(IndirizzoArchivio indirizzo)
+    : m_indirizzo(std::move(indirizzo)), m_motore(m_indirizzo.motore) {
+    m_db = nuovaConnessione(m_indirizzo, QStringLiteral("zt_aggiornamento_"));
+    m_nomeConnessione = m_db.connectionName();
 }
 
 AggiornamentoArchivio::~AggiornamentoArchivio() {
@@ -23,7 +26,7 @@ AggiornamentoArchivio::~AggiornamentoArchivio() {
 
 void AggiornamentoArchivio::apri() {
     chiudi();
-    apriConnessione(m_db, m_percorsoFile);
+    apriConnessione(m_db, m_indirizzo);
 }
 
 void AggiornamentoArchivio::chiudi() {
@@ -32,54 +35,58 @@ void AggiornamentoArchivio::chiudi() {
 }
 
 void AggiornamentoArchivio::esegui(const QString& sql) {
-    zt::esegui(m_db, sql);
+    zt::esegui(m_db, QStringLiteral("SAVEPOINT passo"));
+    try {
+        zt::esegui(m_db, sql);
+    } catch (const ErroreArchivio&) {
+        QSqlQuery(QStringLiteral("ROLLBACK TO SAVEPOINT passo"), m_db);
+        QSqlQuery(QStringLiteral("RELEASE SAVEPOINT passo"), m_db);
+        throw;
+    }
+    zt::esegui(m_db, QStringLiteral("RELEASE SAVEPOINT passo"));
 }
 
 bool AggiornamentoArchivio::tabellaPresente(const QString& tabella) {
-    QSqlQuery q = preparaQuery(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = "
-                                                    "'table' AND upper(name) = upper(:t)"));
-    q.bindValue(QStringLiteral(":t"), tabella);
-    zt::esegui(q);
-    return q.next();
+    return m_motore.tabellaPresente(m_db, tabella);
 }
 
 bool AggiornamentoArchivio::FieldExists(const QString& tabella, const QString& campo) {
     if (!tabellaPresente(tabella))
         throw ErroreArchivio(
             QStringLiteral("La tabella %1 non esiste nell'archivio").arg(tabella).toStdString());
-    QSqlQuery q = preparaQuery(m_db, QStringLiteral("SELECT name FROM pragma_table_info(:t)"));
-    q.bindValue(QStringLiteral(":t"), tabella);
-    zt::esegui(q);
     const QByteArray cercato = campo.toLatin1().toUpper(); // ASCII letters only
-    while (q.next())
-        if (q.value(0).toString().toLatin1().toUpper() == cercato)
+    for (const QString& nome : m_motore.campi(m_db, tabella))
+        if (nome.toLatin1().toUpper() == cercato)
             return true;
     return false;
 }
 
 void AggiornamentoArchivio::aggiungiCampo(const QString& tabella, const QString& campo,
                                           const QString& tipoCampo) {
-    esegui(
-        QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(tabella, campo, tipoCampo));
+    esegui(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+               .arg(m_motore.nome(tabella), m_motore.nome(campo), tipoCampo));
 }
 
 void AggiornamentoArchivio::VerificaPresenzaCampi() {
     apri();
     // One transaction for the whole run: other workstations see the archive before or after the
     // upgrade, never half-way; a failing step still keeps the steps before it.
-    esegui(QStringLiteral("BEGIN IMMEDIATE"));
+    zt::esegui(m_db, m_motore.inizioTransazione());
     try {
         if (!tabellaPresente(QStringLiteral("Applicazioni")))
             creaApplicazioni();
         if (!tabellaPresente(QStringLiteral("ApplicazioniUtente")))
             creaApplicazioniUtente();
         passiSuiCampi();
+        zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);
+            zt::esegui(m_db, QStringLiteral("RELEASE SAVEPOINT indici"));
         } catch (const ErroreArchivio&) {
             // Indexes only speed lookups up; an archive that refuses one still works.
+            QSqlQuery(QStringLiteral("ROLLBACK TO SAVEPOINT indici"), m_db);
         }
-        esegui(QStringLiteral("COMMIT"));
+        zt::esegui(m_db, QStringLiteral("COMMIT"));
     } catch (...) {
         QSqlQuery(QStringLiteral("COMMIT"), m_db);
         chiudi();
@@ -93,7 +100,7 @@ void AggiornamentoArchivio::creaApplicazioni() {
     try {
         esegui(QStringLiteral("CREATE TABLE Applicazioni (IDApplicazione %1, Descrizione %2, "
                               "ExeName %3)")
-                   .arg(tipo::contatore, tipo::testo(50), tipo::testo(255)));
+                   .arg(m_motore.contatore(), tipo::testo(50), tipo::testo(255)));
         esegui(QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES ('Internet "
                               "Explorer', 'IExplore.exe')"));
     } catch (const ErroreArchivio&) {
@@ -105,16 +112,29 @@ void AggiornamentoArchivio::creaApplicazioniUtente() {
     try {
         esegui(QStringLiteral("CREATE TABLE ApplicazioniUtente (IDApplicazioneUtente %1, "
                               "IDUtente %2, IDApplicazione %3)")
-                   .arg(tipo::contatore, tipo::intero(QStringLiteral("IDUtente")),
+                   .arg(m_motore.contatore(), tipo::intero(QStringLiteral("IDUtente")),
                         tipo::intero(QStringLiteral("IDApplicazione"))));
-        QSqlQuery utenti = zt::esegui(m_db, QStringLiteral("SELECT IDUtente FROM Utenti ORDER BY "
-                                                           "rowid"));
+        QSqlQuery utenti =
+            zt::esegui(m_db, QStringLiteral("SELECT IDUtente FROM Utenti ORDER BY ") +
+                                 m_motore.ordineRighe(QStringLiteral("IDUtente")));
+        QList<QVariant> ids;
+        while (utenti.next())
+            ids << utenti.value(0);
+        utenti.finish(); // the server takes no other statement while a result is still open
         QSqlQuery aggiungi = preparaQuery(m_db, QStringLiteral("INSERT INTO ApplicazioniUtente "
                                                                "(IDUtente, IDApplicazione) "
                                                                "VALUES (:id, 1)"));
-        while (utenti.next()) {
-            aggiungi.bindValue(QStringLiteral(":id"), utenti.value(0));
-            zt::esegui(aggiungi);
+        for (const QVariant& id : ids) {
+            zt::esegui(m_db, QStringLiteral("SAVEPOINT passo"));
+            aggiungi.bindValue(QStringLiteral(":id"), id);
+            try {
+                zt::esegui(aggiungi);
+                aggiungi.finish();
+            } catch (const ErroreArchivio&) {
+                QSqlQuery(QStringLiteral("ROLLBACK TO SAVEPOINT passo"), m_db);
+                throw;
+            }
+            zt::esegui(m_db, QStringLiteral("RELEASE SAVEPOINT passo"));
         }
     } catch (const ErroreArchivio&) {
     }
@@ -130,21 +150,22 @@ void AggiornamentoArchivio::passiSuiCampi() {
     if (!FieldExists(utenti, QStringLiteral("VisualizzaBarraIndirizzi")))
         aggiungiCampo(utenti, QStringLiteral("VisualizzaBarraIndirizzi"), tipo::siNo);
     if (!FieldExists(utenti, QStringLiteral("Saldo"))) {
-        aggiungiCampo(utenti, QStringLiteral("Saldo"), tipo::valuta);
+        aggiungiCampo(utenti, QStringLiteral("Saldo"), m_motore.valuta());
         esegui(QStringLiteral("Update Utenti Set Saldo = 0"));
     }
     if (!FieldExists(utenti, QStringLiteral("AbilitaTastoDestro"))) {
         for (const char* campo : {"AbilitaTastoDestro", "DisabilitaLinkEsterni",
                                   "ModalitaPrepagata", "VisualizzaMenuIE"})
             aggiungiCampo(utenti, QString::fromLatin1(campo), tipo::siNo);
-        esegui(QStringLiteral("Update Utenti Set AbilitaTastoDestro = False, "
-                              "DisabilitaLinkEsterni=False, ModalitaPrepagata=False, "
-                              "VisualizzaMenuIE=False"));
+        // Yes/no fields are 0 or 1 on both engines (False and True are not numbers there).
+        esegui(QStringLiteral("Update Utenti Set AbilitaTastoDestro = 0, "
+                              "DisabilitaLinkEsterni=0, ModalitaPrepagata=0, "
+                              "VisualizzaMenuIE=0"));
         ricreaExeName();
     }
     if (!FieldExists(QStringLiteral("ApplicazioniUtente"), QStringLiteral("Autorun"))) {
         aggiungiCampo(QStringLiteral("ApplicazioniUtente"), QStringLiteral("Autorun"), tipo::siNo);
-        esegui(QStringLiteral("Update ApplicazioniUtente Set Autorun = True Where "
+        esegui(QStringLiteral("Update ApplicazioniUtente Set Autorun = 1 Where "
                               "IDApplicazione=1"));
     }
     if (!FieldExists(utenti, QStringLiteral("DriveAbilitati"))) {
@@ -153,7 +174,7 @@ void AggiornamentoArchivio::passiSuiCampi() {
     }
     if (!FieldExists(utenti, QStringLiteral("UsaSmartCard"))) {
         aggiungiCampo(utenti, QStringLiteral("UsaSmartCard"), tipo::siNo);
-        esegui(QStringLiteral("Update Utenti Set UsaSmartCard = False"));
+        esegui(QStringLiteral("Update Utenti Set UsaSmartCard = 0"));
     }
 }
 
@@ -163,16 +184,9 @@ void AggiornamentoArchivio::ricreaExeName() {
     aggiungiCampo(QStringLiteral("Applicazioni"), QStringLiteral("ExeName"), tipo::testo(255));
     esegui(QStringLiteral("Update Applicazioni Set ExeName = ExeName_OLD"));
     // Deleting a field deletes the indexes on it; SQLite wants them gone first.
-    QSqlQuery indici = zt::esegui(
-        m_db, QStringLiteral("SELECT DISTINCT il.name FROM pragma_index_list('Applicazioni') il, "
-                             "pragma_index_info(il.name) ii WHERE upper(ii.name) = "
-                             "'EXENAME_OLD' AND il.origin = 'c'"));
-    QStringList daTogliere;
-    while (indici.next())
-        daTogliere << indici.value(0).toString();
-    for (const QString& indice : daTogliere)
-        esegui(QStringLiteral("DROP INDEX \"%1\"")
-                   .arg(QString(indice).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+    for (const QString& indice : m_motore.indiciDaTogliere(m_db, QStringLiteral("Applicazioni"),
+                                                           QStringLiteral("ExeName_OLD")))
+        esegui(QStringLiteral("DROP INDEX %1").arg(m_motore.nome(indice)));
     esegui(QStringLiteral("ALTER TABLE Applicazioni DROP COLUMN ExeName_OLD"));
 }
 

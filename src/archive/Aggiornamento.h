@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/Motore.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -11,7 +13,8 @@ namespace zt {
 // Works on a connection of its own, open only while VerificaPresenzaCampi runs.
 class AggiornamentoArchivio {
 public:
-    explicit AggiornamentoArchivio(QString percorsoFile);
+    explicit AggiornamentoArchivio(const QString& percorsoFile);
+    explicit AggiornamentoArchivio(IndirizzoArchivio indirizzo);
     ~AggiornamentoArchivio();
     AggiornamentoArchivio(const AggiornamentoArchivio&) = delete;
     AggiornamentoArchivio& operator=(const AggiornamentoArchivio&) = delete;
@@ -35,9 +38,12 @@ private:
     void passiSuiCampi();
     void ricreaExeName();
     void aggiungiCampo(const QString& tabella, const QString& campo, const QString& tipo);
+    // Runs one statement inside a savepoint: when it fails, the transaction still holds the
+    // steps before it (PostgreSQL would otherwise refuse every later statement).
     void esegui(const QString& sql);
 
-    QString m_percorsoFile;
+    IndirizzoArchivio m_indirizzo;
+    Motore m_motore;
     QString m_nomeConnessione;
     QSqlDatabase m_db;
 };

@@ -1,6 +1,7 @@
 #include "archive/Archivio.h"
 
 #include "archive/Connessione.h"
+#include "archive/Schema.h"
 #include "archive/Valori.h"
 
 #include <QSqlDatabase>
@@ -14,7 +15,7 @@ namespace {
 // The fixed query texts the workstation sends; only an integer is written into them.
 QString testoSessioneAperta(qint32 idUtente) {
     return QStringLiteral("select * From Sessioni \nWhere IDUtente=") + QString::number(idUtente) +
-           QStringLiteral(" And SessioneAperta ");
+           QStringLiteral(" And SessioneAperta <> 0");
 }
 
 // Qt binds named parameters written ":name"; the query means "@IDUtente=...".
@@ -72,10 +73,13 @@ RigaSessione leggiSessione(const QSqlQuery& q) {
 
 } // namespace
 
-Archivio::Archivio(QString percorsoFile)
-    : m_percorsoFile(std::move(percorsoFile)),
+Archivio::Archivio(const QString& percorsoFile)
+    : Archivio(IndirizzoArchivio::sqlite(percorsoFile)) {}
+
+Archivio::Archivio(IndirizzoArchivio indirizzo)
+    : m_indirizzo(std::move(indirizzo)), m_motore(m_indirizzo.motore),
       m_nomeConnessione(nuovoNomeConnessione(QStringLiteral("zt_archivio_"))) {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nomeConnessione);
+    QSqlDatabase::addDatabase(m_motore.driver(), m_nomeConnessione);
 }
 
 Archivio::~Archivio() {
@@ -87,71 +91,117 @@ namespace {
 QSqlDatabase connessione(const QString& nome) {
     return QSqlDatabase::database(nome, false);
 }
-
-QSqlQuery prepara(const QString& nomeConnessione, const QString& sql) {
-    QSqlDatabase db = connessione(nomeConnessione);
-    if (!db.isOpen())
-        throw ErroreArchivio("Connessione all'archivio non aperta");
-    return preparaQuery(db, sql);
-}
 } // namespace
 
+QSqlQuery Archivio::prepara(const QString& sql) {
+    QSqlDatabase db = connessione(m_nomeConnessione);
+    if (!m_aperto || !db.isOpen())
+        throw ErroreArchivio("Connessione all'archivio non aperta");
+    try {
+        return preparaQuery(db, sql);
+    } catch (const ErroreArchivio&) {
+        m_guasta = true;
+        throw;
+    }
+}
+
+void Archivio::eseguiDiretto(const QString& sql) {
+    QSqlDatabase db = connessione(m_nomeConnessione);
+    if (!m_aperto || !db.isOpen())
+        throw ErroreArchivio("Connessione all'archivio non aperta");
+    try {
+        zt::esegui(db, sql);
+    } catch (const ErroreArchivio&) {
+        m_guasta = true;
+        throw;
+    }
+}
+
+void Archivio::esegui(QSqlQuery& query) {
+    try {
+        zt::esegui(query);
+    } catch (const ErroreArchivio&) {
+        m_guasta = true;
+        throw;
+    }
+}
+
 void Archivio::impostaPercorsoFile(const QString& percorso) {
-    chiudi();
-    m_percorsoFile = percorso;
+    impostaIndirizzo(IndirizzoArchivio::sqlite(percorso));
+}
+
+void Archivio::impostaIndirizzo(const IndirizzoArchivio& indirizzo) {
+    scollega();
+    if (indirizzo.motore != m_indirizzo.motore) {
+        rimuoviConnessione(m_nomeConnessione);
+        m_motore = Motore(indirizzo.motore);
+        QSqlDatabase::addDatabase(m_motore.driver(), m_nomeConnessione);
+    }
+    m_indirizzo = indirizzo;
 }
 
 void Archivio::apri() {
-    if (aperto())
+    if (m_aperto)
         return;
     QSqlDatabase db = connessione(m_nomeConnessione);
-    apriConnessione(db, m_percorsoFile);
+    if (m_guasta || !db.isOpen()) {
+        m_guasta = false;
+        apriConnessione(db, m_indirizzo);
+    }
+    m_aperto = true;
 }
 
 void Archivio::chiudi() {
     QSqlDatabase db = connessione(m_nomeConnessione);
-    if (!db.isOpen())
-        return;
-    if (m_transazione) {
-        QSqlQuery(QStringLiteral("ROLLBACK"), db);
-        m_transazione = false;
+    if (db.isOpen() && m_transazione) {
+        QSqlQuery annulla(db);
+        if (!annulla.exec(QStringLiteral("ROLLBACK")))
+            m_guasta = true;
     }
+    m_transazione = false;
+    m_aperto = false;
+    // The server connection is kept for the next operation unless it failed.
+    if (!m_motore.server() || m_guasta)
+        scollega();
+}
+
+void Archivio::scollega() {
+    QSqlDatabase db = connessione(m_nomeConnessione);
+    if (db.isOpen() && m_transazione)
+        QSqlQuery(QStringLiteral("ROLLBACK"), db);
+    m_transazione = false;
+    m_aperto = false;
+    m_guasta = false;
     db.close();
 }
 
 bool Archivio::aperto() const {
-    return connessione(m_nomeConnessione).isOpen();
+    return m_aperto && connessione(m_nomeConnessione).isOpen();
 }
 
 void Archivio::iniziaTransazione() {
-    // IMMEDIATE takes the write lock at once, so two workstations cannot both read a balance
-    // and then fail to write it.
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("BEGIN IMMEDIATE"));
-    esegui(q);
+    eseguiDiretto(m_motore.inizioTransazione());
     m_transazione = true;
 }
 
 void Archivio::conferma() {
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("COMMIT"));
-    esegui(q);
+    eseguiDiretto(QStringLiteral("COMMIT"));
     m_transazione = false;
 }
 
 void Archivio::annulla() {
     if (!m_transazione)
         return;
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("ROLLBACK"));
     m_transazione = false;
-    esegui(q);
+    eseguiDiretto(QStringLiteral("ROLLBACK"));
 }
 
-namespace {
-// The first user row (table order) meeting `condizione`, whose parameters get `valori`.
-std::optional<RigaUtente> primoUtente(const QString& nomeConnessione, const QString& condizione,
-                                      const QList<std::pair<QString, QVariant>>& valori) {
-    QSqlQuery q = prepara(nomeConnessione, QStringLiteral("SELECT ") + campiUtente +
-                                               QStringLiteral(" FROM Utenti WHERE ") + condizione +
-                                               QStringLiteral(" ORDER BY rowid LIMIT 1"));
+std::optional<RigaUtente> Archivio::primoUtente(const QString& condizione,
+                                                const QList<std::pair<QString, QVariant>>& valori) {
+    QSqlQuery q =
+        prepara(QStringLiteral("SELECT ") + campiUtente + QStringLiteral(" FROM Utenti WHERE ") +
+                condizione + QStringLiteral(" ORDER BY ") +
+                m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1"));
     for (const auto& [nome, valore] : valori)
         q.bindValue(nome, valore);
     esegui(q);
@@ -159,47 +209,42 @@ std::optional<RigaUtente> primoUtente(const QString& nomeConnessione, const QStr
         return std::nullopt;
     return leggiUtente(q);
 }
-} // namespace
 
 std::optional<RigaUtente> Archivio::cercaPerCredenziali(const QString& login,
                                                         const QString& password) {
     return primoUtente(
-        m_nomeConnessione,
-        QStringLiteral("Login = :login AND Password = :password AND NOT "
-                       "COALESCE(UsaSmartCard, 0)"),
+        QStringLiteral("Login = :login AND Password = :password AND COALESCE(UsaSmartCard, 0) = 0"),
         {{QStringLiteral(":login"), login}, {QStringLiteral(":password"), password}});
 }
 
 std::optional<RigaUtente> Archivio::cercaPerCarta(qint32 idUtente, const QString& nome,
                                                   const QString& cognome) {
-    return primoUtente(m_nomeConnessione,
-                       QStringLiteral("IDUtente = :id AND Nome = :nome AND Cognome = :cognome AND "
-                                      "COALESCE(UsaSmartCard, 0)"),
+    return primoUtente(QStringLiteral("IDUtente = :id AND Nome = :nome AND Cognome = :cognome AND "
+                                      "COALESCE(UsaSmartCard, 0) <> 0"),
                        {{QStringLiteral(":id"), idUtente},
                         {QStringLiteral(":nome"), nome},
                         {QStringLiteral(":cognome"), cognome}});
 }
 
 std::optional<RigaUtente> Archivio::cercaPerId(qint32 idUtente) {
-    return primoUtente(m_nomeConnessione, QStringLiteral("IDUtente = :id"),
-                       {{QStringLiteral(":id"), idUtente}});
+    return primoUtente(QStringLiteral("IDUtente = :id"), {{QStringLiteral(":id"), idUtente}});
 }
 
 bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
-    QSqlQuery q = prepara(m_nomeConnessione, testoSessioneAperta(idUtente));
+    QSqlQuery q = prepara(testoSessioneAperta(idUtente));
     esegui(q);
     return q.next();
 }
 
 qint32 Archivio::aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host) {
-    QSqlQuery q = prepara(m_nomeConnessione,
-                          QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
-                                         "SessioneAperta) VALUES (:id, :inizio, :host, 1)"));
+    QSqlQuery q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
+                                         "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
+                          m_motore.restituisci(QStringLiteral("IDSessione")));
     q.bindValue(QStringLiteral(":id"), idUtente);
     q.bindValue(QStringLiteral(":inizio"), testoDataOra(inizio));
     q.bindValue(QStringLiteral(":host"), host);
     esegui(q);
-    return q.lastInsertId().toInt();
+    return m_motore.idInserito(q).toInt();
 }
 
 bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTime& fine,
@@ -207,8 +252,8 @@ bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTim
     QString sql = QStringLiteral("UPDATE Sessioni SET Fine = :fine, SessioneAperta = 0, Log = "
                                  ":log WHERE IDSessione = :sessione AND IDUtente = :utente");
     if (soloSeAperta)
-        sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0)");
-    QSqlQuery q = prepara(m_nomeConnessione, sql);
+        sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0) <> 0");
+    QSqlQuery q = prepara(sql);
     q.bindValue(QStringLiteral(":fine"), testoDataOra(fine));
     q.bindValue(QStringLiteral(":log"), log);
     q.bindValue(QStringLiteral(":sessione"), idSessione);
@@ -218,9 +263,9 @@ bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTim
 }
 
 std::optional<RigaSessione> Archivio::sessione(qint32 idSessione) {
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("SELECT ") + campiSessione +
-                                                 QStringLiteral(" FROM Sessioni WHERE "
-                                                                "IDSessione = :id"));
+    QSqlQuery q = prepara(QStringLiteral("SELECT ") + campiSessione +
+                          QStringLiteral(" FROM Sessioni WHERE "
+                                         "IDSessione = :id"));
     q.bindValue(QStringLiteral(":id"), idSessione);
     esegui(q);
     if (!q.next())
@@ -229,10 +274,9 @@ std::optional<RigaSessione> Archivio::sessione(qint32 idSessione) {
 }
 
 QList<RigaSessione> Archivio::sessioniAperte() {
-    QSqlQuery q = prepara(m_nomeConnessione,
-                          QStringLiteral("SELECT ") + campiSessione +
-                              QStringLiteral(" FROM Sessioni WHERE SessioneAperta ORDER BY "
-                                             "IDSessione"));
+    QSqlQuery q = prepara(QStringLiteral("SELECT ") + campiSessione +
+                          QStringLiteral(" FROM Sessioni WHERE SessioneAperta <> 0 ORDER BY "
+                                         "IDSessione"));
     esegui(q);
     QList<RigaSessione> righe;
     while (q.next())
@@ -243,21 +287,19 @@ QList<RigaSessione> Archivio::sessioniAperte() {
 bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso) {
     if (!m_transazione)
         throw ErroreArchivio("Registrazione di una chiusura fuori da una transazione");
-    // Created on first use, so that archives made before it need no upgrade.
-    QSqlQuery crea = prepara(m_nomeConnessione,
-                             QStringLiteral("CREATE TABLE IF NOT EXISTS ChiusureApplicate "
-                                            "(IDVoce VARCHAR(64) PRIMARY KEY, Applicata TEXT)"));
-    esegui(crea);
-    QSqlQuery cerca = prepara(m_nomeConnessione, QStringLiteral("SELECT 1 FROM ChiusureApplicate "
-                                                                "WHERE IDVoce = :id"));
+    // Created on first use, so that archives made before it need no upgrade (new archives have
+    // it from the start). Unprepared: PostgreSQL cannot prepare a CREATE.
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
+                                             "WHERE IDVoce = :id"));
     cerca.bindValue(QStringLiteral(":id"), idVoce);
     esegui(cerca);
     if (cerca.next())
         return false;
     cerca.finish();
-    QSqlQuery scrivi = prepara(m_nomeConnessione, QStringLiteral("INSERT INTO ChiusureApplicate "
-                                                                 "(IDVoce, Applicata) VALUES "
-                                                                 "(:id, :quando)"));
+    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate "
+                                              "(IDVoce, Applicata) VALUES "
+                                              "(:id, :quando)"));
     scrivi.bindValue(QStringLiteral(":id"), idVoce);
     scrivi.bindValue(QStringLiteral(":quando"), testoDataOra(adesso));
     esegui(scrivi);
@@ -270,9 +312,12 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
     if (propria)
         iniziaTransazione();
     try {
-        QSqlQuery leggi = prepara(m_nomeConnessione, QStringLiteral("SELECT Saldo FROM Utenti "
-                                                                    "WHERE IDUtente = :id "
-                                                                    "ORDER BY rowid LIMIT 1"));
+        // On the server the row stays locked until the end of the transaction, so a second
+        // workstation debiting the same user waits and then reads the new balance.
+        QSqlQuery leggi =
+            prepara(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
+                    m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1") +
+                    m_motore.bloccoRiga());
         leggi.bindValue(QStringLiteral(":id"), idUtente);
         esegui(leggi);
         if (!leggi.next()) {
@@ -284,9 +329,9 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
         if (azzeraSeNegativo && saldo < 0)
             saldo = 0;
         leggi.finish();
-        QSqlQuery scrivi = prepara(m_nomeConnessione, QStringLiteral("UPDATE Utenti SET Saldo = "
-                                                                     ":saldo WHERE IDUtente = "
-                                                                     ":id"));
+        QSqlQuery scrivi = prepara(QStringLiteral("UPDATE Utenti SET Saldo = "
+                                                  ":saldo WHERE IDUtente = "
+                                                  ":id"));
         scrivi.bindValue(QStringLiteral(":saldo"), saldo);
         scrivi.bindValue(QStringLiteral(":id"), idUtente);
         esegui(scrivi);
@@ -301,7 +346,7 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
 }
 
 QList<RigaProgramma> Archivio::programmiUtente(qint32 idUtente) {
-    QSqlQuery q = prepara(m_nomeConnessione, testoProgrammi);
+    QSqlQuery q = prepara(testoProgrammi);
     q.bindValue(QStringLiteral(":IDUtente"), idUtente);
     esegui(q);
     QList<RigaProgramma> righe;
@@ -312,7 +357,8 @@ QList<RigaProgramma> Archivio::programmiUtente(qint32 idUtente) {
 }
 
 QList<RigaPreferito> Archivio::preferiti() {
-    QSqlQuery q = prepara(m_nomeConnessione, QStringLiteral("SELECT * FROM TabPreferiti"));
+    QSqlQuery q = prepara(QStringLiteral("SELECT * FROM TabPreferiti ORDER BY ") +
+                          m_motore.ordineRighe(QString()));
     esegui(q);
     QList<RigaPreferito> righe;
     while (q.next())

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "archive/Motore.h"
 #include "archive/Righe.h"
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -15,21 +17,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The archive connection (`cnUtenti`) and the operations the workstation runs on it.
-// The connection is opened and closed around each operation by the caller; every value is a
-// bound parameter. Opening never creates the database file.
+// The archive connection (`cnUtenti`) and the operations the workstation runs on it, the same on
+// both engines. The caller opens and closes it around each operation; every value is a bound
+// parameter. Opening never creates the database file.
+// With PostgreSQL, closing keeps the server connection (a new one costs a TCP connect,
+// authentication and TLS) and only ends the transaction; a connection on which a statement
+// failed is dropped at closing and opened afresh by the next operation.
 class Archivio {
 public:
     static constexpr const char* nomeFile = "ZentorivalExplorer.mdb";
 
     // `percorsoFile`: the database file ("<archive folder>/ZentorivalExplorer.mdb").
-    explicit Archivio(QString percorsoFile);
+    explicit Archivio(const QString& percorsoFile);
+    explicit Archivio(IndirizzoArchivio indirizzo);
     ~Archivio();
     Archivio(const Archivio&) = delete;
     Archivio& operator=(const Archivio&) = delete;
 
-    const QString& percorsoFile() const { return m_percorsoFile; }
-    void impostaPercorsoFile(const QString& percorso); // closes first
+    const QString& percorsoFile() const { return m_indirizzo.percorsoFile; }
+    const IndirizzoArchivio& indirizzo() const { return m_indirizzo; }
+    const Motore& motore() const { return m_motore; }
+    void impostaPercorsoFile(const QString& percorso);         // closes first
+    void impostaIndirizzo(const IndirizzoArchivio& indirizzo); // drops the connection first
 
     void apri();   // throws ErroreArchivio
     void chiudi(); // discards an uncommitted transaction; no-op when closed
@@ -74,8 +83,19 @@ public:
     QString nomeConnessione() const { return m_nomeConnessione; }
 
 private:
-    QString m_percorsoFile;
+    QSqlQuery prepara(const QString& sql);
+    // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
+    std::optional<RigaUtente> primoUtente(const QString& condizione,
+                                          const QList<std::pair<QString, QVariant>>& valori);
+    void eseguiDiretto(const QString& sql); // unprepared, as esegui()
+    void esegui(QSqlQuery& query); // marks the connection as failed when the statement fails
+    void scollega();               // drops the server connection as well
+
+    IndirizzoArchivio m_indirizzo;
+    Motore m_motore;
     QString m_nomeConnessione;
+    bool m_aperto = false; // between apri() and chiudi()
+    bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
 };
 

@@ -1,25 +1,33 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
 namespace zt {
 
-// Opens a Qt SQL connection on the archive file for shared use: busy timeout, rollback journal.
-// Without `crea` a missing file is an error (never a new empty archive). Throws ErroreArchivio;
-// on failure the connection is closed again.
+struct IndirizzoArchivio;
+
+// Opens a Qt SQL connection (added with the engine's driver) on the archive for shared use.
+// SQLite: busy timeout, rollback journal; without `crea` a missing file is an error (never a new
+// empty archive). Throws ErroreArchivio; on failure the connection is closed again.
+void apriConnessione(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea = false);
 void apriConnessione(QSqlDatabase& db, const QString& percorsoFile, bool crea = false);
+// A new Qt SQL connection for the engine of `indirizzo`, under a unique name with that prefix.
+QSqlDatabase nuovaConnessione(const IndirizzoArchivio& indirizzo, const QString& prefisso);
 // A unique Qt SQL connection name with the given prefix.
 QString nuovoNomeConnessione(const QString& prefisso);
 // Removes the Qt SQL connection (closing it first).
 void rimuoviConnessione(const QString& nome);
 
+// The driver's text of an error, never empty.
+QString testoErroreSql(const QSqlError& errore);
 // Runs a prepared query; throws ErroreArchivio with the driver's text on failure.
 void esegui(QSqlQuery& query);
 // Prepares a query (forward only); throws ErroreArchivio with the driver's text on failure.
 QSqlQuery preparaQuery(QSqlDatabase& db, const QString& sql);
-// Prepares and runs a statement without parameters.
+// Runs a statement without parameters, unprepared.
 QSqlQuery esegui(QSqlDatabase& db, const QString& sql);
 
 } // namespace zt

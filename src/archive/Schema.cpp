@@ -2,6 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "archive/Connessione.h"
+#include "archive/Motore.h"
 #include "archive/Valori.h"
 
 #include <QFile>
@@ -15,14 +16,17 @@ QString tipo::testo(int caratteri) {
 }
 
 QString tipo::intero(const QString& campo) {
-    return QStringLiteral("INTEGER CHECK (\"%1\" BETWEEN -32768 AND 32767)").arg(campo);
+    // The field name comes from the fixed schema; unquoted it matches on both engines.
+    return QStringLiteral("INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(campo);
 }
 
 namespace {
 
 // Field order is the order an upgraded archive ends up with.
-QStringList tabelle() {
+QStringList tabelle(const Motore& m) {
     using namespace tipo;
+    const QString contatore = m.contatore();
+    const QString valuta = m.valuta();
     return {
         QStringLiteral("CREATE TABLE Utenti (IDUtente %1, Login %2, Password %2, Nome %2, "
                        "Cognome %2, VisualizzaBarraIndirizzi %3, Saldo %4 DEFAULT 0, "
@@ -44,27 +48,25 @@ QStringList tabelle() {
 }
 
 bool haCampo(QSqlDatabase& db, const QString& tabella, const QString& campo) {
-    QSqlQuery q = preparaQuery(
-        db, QStringLiteral("SELECT 1 FROM pragma_table_info(:t) WHERE upper(name) = upper(:c)"));
-    q.bindValue(QStringLiteral(":t"), tabella);
-    q.bindValue(QStringLiteral(":c"), campo);
-    esegui(q);
-    return q.next();
-}
-
-bool eChiavePrimariaIntera(QSqlDatabase& db, const QString& tabella, const QString& campo) {
-    QSqlQuery q = preparaQuery(db, QStringLiteral("SELECT pk, upper(type) FROM "
-                                                  "pragma_table_info(:t) WHERE upper(name) = "
-                                                  "upper(:c)"));
-    q.bindValue(QStringLiteral(":t"), tabella);
-    q.bindValue(QStringLiteral(":c"), campo);
-    esegui(q);
-    return q.next() && q.value(0).toInt() == 1 && q.value(1).toString() == QLatin1String("INTEGER");
+    for (const QString& c : Motore::di(db).campi(db, tabella))
+        if (c.compare(campo, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
+QList<std::pair<QString, QString>> tabelleArchivio() {
+    return {{QStringLiteral("Utenti"), QStringLiteral("IDUtente")},
+            {QStringLiteral("Sessioni"), QStringLiteral("IDSessione")},
+            {QStringLiteral("Applicazioni"), QStringLiteral("IDApplicazione")},
+            {QStringLiteral("ApplicazioniUtente"), QStringLiteral("IDApplicazioneUtente")},
+            {QStringLiteral("TabPreferiti"), QString()},
+            {QStringLiteral("ChiusureApplicate"), QString()}};
+}
+
 void creaIndiciRicerca(QSqlDatabase& db) {
+    const Motore m = Motore::di(db);
     struct Indice {
         const char* nome;
         const char* tabella;
@@ -91,64 +93,100 @@ void creaIndiciRicerca(QSqlDatabase& db) {
             completo = completo && haCampo(db, tabella, c);
         if (i.condizione)
             completo = completo && haCampo(db, tabella, QString::fromLatin1(i.condizione));
-        // The row id already serves an INTEGER PRIMARY KEY.
-        if (!completo || (!i.condizione && i.campi.size() == 1 &&
-                          eChiavePrimariaIntera(db, tabella, i.campi[0])))
+        // The primary key already has its index.
+        // Checked first: creating an index locks the table even when the index exists.
+        if (!completo || m.indicePresente(db, QString::fromLatin1(i.nome)) ||
+            (!i.condizione && i.campi.size() == 1 && m.chiavePrimaria(db, tabella, i.campi[0])))
             continue;
-        QString sql =
-            QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (\"%3\")")
-                .arg(QString::fromLatin1(i.nome), tabella, i.campi.join(QStringLiteral("\", \"")));
+        QStringList campi;
+        for (const QString& c : i.campi)
+            campi << m.nome(c);
+        QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(m.nome(QString::fromLatin1(i.nome)), m.nome(tabella),
+                               campi.join(QStringLiteral(", ")));
         if (i.condizione)
-            sql += QStringLiteral(" WHERE \"%1\"").arg(QString::fromLatin1(i.condizione));
+            sql += QStringLiteral(" WHERE %1 <> 0").arg(m.nome(QString::fromLatin1(i.condizione)));
         esegui(db, sql);
     }
 }
 
-void creaArchivioNuovo(const QString& percorsoFile) {
-    {
+namespace {
+
+void creaTabelle(QSqlDatabase& db, bool senzaDati) {
+    const Motore m = Motore::di(db);
+    if (m.server() && m.tabellaPresente(db, QStringLiteral("Utenti")))
+        throw ErroreArchivio("Il database contiene già un archivio");
+    for (const QString& sql : tabelle(m))
+        esegui(db, sql);
+    esegui(db, tabellaChiusureApplicate);
+    // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
+    // peers and the client read as the browser.
+    if (!senzaDati)
+        esegui(db, QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
+                                  "('Chromium', 'IExplore.exe')"));
+    creaIndiciRicerca(db);
+}
+
+} // namespace
+
+void creaArchivioNuovo(const IndirizzoArchivio& indirizzo, bool senzaDati) {
+    const Motore m(indirizzo.motore);
+    if (!m.server()) {
         // Creating the empty file first makes the refusal atomic: an existing file is never
         // opened, let alone changed.
-        QFile file(percorsoFile);
+        QFile file(indirizzo.percorsoFile);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw ErroreArchivio((file.exists() ? QStringLiteral("Il file esiste già: ")
                                                 : QStringLiteral("Impossibile creare il file: "))
                                      .toStdString() +
-                                 percorsoFile.toStdString());
+                                 indirizzo.percorsoFile.toStdString());
     }
-    const QString nome = nuovoNomeConnessione(QStringLiteral("zt_crea_"));
+    QString nome;
     try {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            apriConnessione(db, percorsoFile, true);
-            esegui(db, QStringLiteral("BEGIN IMMEDIATE"));
-            for (const QString& sql : tabelle())
-                esegui(db, sql);
-            // The browser's row: described for what it is here; "IExplore.exe" stays its key,
-            // which peers and the client read as the browser.
-            esegui(db, QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
-                                      "('Chromium', 'IExplore.exe')"));
-            creaIndiciRicerca(db);
-            esegui(db, QStringLiteral("COMMIT"));
+            QSqlDatabase db = nuovaConnessione(indirizzo, QStringLiteral("zt_crea_"));
+            nome = db.connectionName();
+            apriConnessione(db, indirizzo, true);
+            // PostgreSQL creates tables inside the transaction too: all or nothing.
+            esegui(db, m.inizioTransazione());
+            try {
+                creaTabelle(db, senzaDati);
+                esegui(db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                QSqlQuery(QStringLiteral("ROLLBACK"), db);
+                throw;
+            }
             db.close();
         }
         rimuoviConnessione(nome);
     } catch (...) {
         rimuoviConnessione(nome);
-        QFile::remove(percorsoFile);
+        if (!m.server())
+            QFile::remove(indirizzo.percorsoFile);
         throw;
     }
 }
 
+void creaArchivioNuovo(const QString& percorsoFile) {
+    creaArchivioNuovo(IndirizzoArchivio::sqlite(percorsoFile));
+}
+
 qint32 inserisciUtente(QSqlDatabase& db, const RigaUtente& u) {
+    const Motore m = Motore::di(db);
+    // Without an IDUtente the field is left out, so that the archive assigns the next one.
+    const bool conId = u.IDUtente > 0;
     QSqlQuery q = preparaQuery(
-        db, QStringLiteral("INSERT INTO Utenti (IDUtente, Login, Password, Nome, Cognome, "
+        db, QStringLiteral("INSERT INTO Utenti (%1Login, Password, Nome, Cognome, "
                            "VisualizzaBarraIndirizzi, Saldo, AbilitaTastoDestro, "
                            "DisabilitaLinkEsterni, ModalitaPrepagata, VisualizzaMenuIE, "
-                           "DriveAbilitati, UsaSmartCard) VALUES (:id, :login, :password, :nome, "
+                           "DriveAbilitati, UsaSmartCard) VALUES (%2:login, :password, :nome, "
                            ":cognome, :barra, :saldo, :destro, :link, :prepagata, :menu, :drive, "
-                           ":carta)"));
-    q.bindValue(QStringLiteral(":id"),
-                u.IDUtente > 0 ? QVariant(u.IDUtente) : QVariant(QMetaType(QMetaType::Int)));
+                           ":carta)")
+                    .arg(conId ? QStringLiteral("IDUtente, ") : QString(),
+                         conId ? QStringLiteral(":id, ") : QString()) +
+                m.restituisci(m.ordineRighe(QStringLiteral("IDUtente"))));
+    if (conId)
+        q.bindValue(QStringLiteral(":id"), u.IDUtente);
     q.bindValue(QStringLiteral(":login"), u.Login);
     q.bindValue(QStringLiteral(":password"), u.Password);
     q.bindValue(QStringLiteral(":nome"), u.Nome);
@@ -162,15 +200,24 @@ qint32 inserisciUtente(QSqlDatabase& db, const RigaUtente& u) {
     q.bindValue(QStringLiteral(":drive"), u.DriveAbilitati);
     q.bindValue(QStringLiteral(":carta"), int(u.UsaSmartCard));
     esegui(q);
-    return q.lastInsertId().toInt();
+    const qint32 riga = m.idInserito(q).toInt();
+    q.finish();
+    if (conId)
+        m.allineaContatore(db, QStringLiteral("Utenti"), QStringLiteral("IDUtente"));
+    return riga;
 }
 
 void inserisciUtente(const QString& percorsoFile, const RigaUtente& u) {
-    const QString nome = nuovoNomeConnessione(QStringLiteral("zt_utente_"));
+    inserisciUtente(IndirizzoArchivio::sqlite(percorsoFile), u);
+}
+
+void inserisciUtente(const IndirizzoArchivio& indirizzo, const RigaUtente& u) {
+    QString nome;
     try {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            apriConnessione(db, percorsoFile);
+            QSqlDatabase db = nuovaConnessione(indirizzo, QStringLiteral("zt_utente_"));
+            nome = db.connectionName();
+            apriConnessione(db, indirizzo);
             inserisciUtente(db, u);
             db.close();
         }

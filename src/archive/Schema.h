@@ -7,11 +7,17 @@
 
 namespace zt {
 
-// Column types of the archive on SQLite, named after the types the tables were designed with.
+struct IndirizzoArchivio;
+
+// The settlements of the workstations' journals already applied (one row per settlement).
+inline const QString tabellaChiusureApplicate =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS ChiusureApplicate (IDVoce VARCHAR(64) PRIMARY KEY, "
+                   "Applicata TEXT)");
+
+// Column types of the archive, named after the types the tables were designed with; the
+// counter and money types differ between engines (Motore).
 namespace tipo {
-inline const QString contatore = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 inline const QString siNo = QStringLiteral("INTEGER DEFAULT 0"); // yes/no, 0 or 1
-inline const QString valuta = QStringLiteral("REAL");            // euro, 4 decimals
 inline const QString lungo = QStringLiteral("INTEGER");          // 32-bit
 inline const QString dataOra = QStringLiteral("TEXT");           // "YYYY-MM-DD HH:MM:SS", local
 inline const QString memo = QStringLiteral("TEXT");              // long text
@@ -19,12 +25,18 @@ QString testo(int caratteri);                                    // text of at m
 QString intero(const QString& campo);                            // 16-bit, range checked
 } // namespace tipo
 
-// Creates an up-to-date archive: every table and field, the indexes lookups need and the
-// browser row of `Applicazioni`. Refuses (ErroreArchivio) when the file already exists.
+// Creates an up-to-date archive: every table and field, the indexes lookups need and, unless
+// `senzaDati`, the browser row of `Applicazioni`. Refuses (ErroreArchivio) when the file already
+// exists, or when the server database already holds the archive's tables.
+void creaArchivioNuovo(const IndirizzoArchivio& indirizzo, bool senzaDati = false);
 void creaArchivioNuovo(const QString& percorsoFile);
+// The archive's tables in the order their rows can be copied, with each table's counter field
+// (empty when it has none). ChiusureApplicate, last, is missing from archives older than it.
+QList<std::pair<QString, QString>> tabelleArchivio();
 
 // Writes a `Utenti` row with the given IDUtente (0: the archive assigns the next one).
 // For tests, demos and the admin tool. Throws ErroreArchivio.
+void inserisciUtente(const IndirizzoArchivio& indirizzo, const RigaUtente& u);
 void inserisciUtente(const QString& percorsoFile, const RigaUtente& u);
 // The same on an open connection; returns the row's IDUtente.
 qint32 inserisciUtente(QSqlDatabase& db, const RigaUtente& u);

@@ -60,10 +60,23 @@ private:
 TdmDatiStile::TdmDatiStile(TClientConfig& client, TConfig& config,
                            const Installazione& installazione, Servizi servizi)
     : m_client(client), m_config(config), m_installazione(installazione),
-      m_servizi(std::move(servizi)), m_cnUtenti(percorsoDatabase()) {}
+      m_servizi(std::move(servizi)), m_cnUtenti(indirizzoArchivio()) {}
 
 QString TdmDatiStile::percorsoDatabase() const {
     return m_client.PercorsoArchivi + QLatin1Char('/') + QString::fromLatin1(Archivio::nomeFile);
+}
+
+QString TdmDatiStile::fileDellArchivio(const QString& cartella) const {
+    const bool server = m_installazione.archivio.motore == TipoMotore::PostgreSQL;
+    return cartella + QLatin1Char('/') +
+           QString::fromLatin1(server ? TConfig::nomeFile : Archivio::nomeFile);
+}
+
+IndirizzoArchivio TdmDatiStile::indirizzoArchivio() const {
+    if (m_installazione.archivio.motore == TipoMotore::PostgreSQL)
+        return IndirizzoArchivio::postgresql(m_installazione.archivio,
+                                             m_installazione.passwordArchivio);
+    return IndirizzoArchivio::sqlite(percorsoDatabase());
 }
 
 void TdmDatiStile::DataModuleCreate() {
@@ -80,20 +93,21 @@ void TdmDatiStile::avvio() {
     VerificaPresenzaCampi();
     m_config.CartellaArchivi = m_client.PercorsoArchivi;
     m_config.Carica();
-    m_cnUtenti.impostaPercorsoFile(percorsoDatabase());
+    m_cnUtenti.impostaIndirizzo(indirizzoArchivio());
     try {
         m_cnUtenti.apri();
     } catch (const ErroreArchivio&) {
         m_servizi.messaggi.messageBox(
             QStringLiteral("Impossibile stabilire la connessione con il database ") +
-            percorsoDatabase() + QStringLiteral(", Controllare che il percorso sia corretto. "));
+            m_cnUtenti.indirizzo().descrizione() +
+            QStringLiteral(", Controllare che il percorso sia corretto. "));
     }
     m_servizi.pcsc.prepara();
     m_servizi.pcsc.UseReaderNum(0);
 }
 
 bool TdmDatiStile::cercaFinoAllArchivio() {
-    while (!QFileInfo::exists(percorsoDatabase())) {
+    while (!QFileInfo::exists(fileDellArchivio(m_client.PercorsoArchivi))) {
         m_servizi.messaggi.messageBox(
             QStringLiteral("Questa postazione deve essere configurata. Premere OK per avviare la "
                            "ricerca automatica del server."));
@@ -138,8 +152,7 @@ QString TdmDatiStile::CartellaArchiviSuComputer(const QString& nomeComputer) con
         radice.chop(1);
     for (const QString& finale : finaliCandidati) {
         const QString candidato = radice + QLatin1Char('/') + nomeComputer + finale;
-        if (QFileInfo::exists(candidato + QLatin1Char('/') +
-                              QString::fromLatin1(Archivio::nomeFile)))
+        if (QFileInfo::exists(fileDellArchivio(candidato)))
             return candidato;
     }
     return {};
@@ -158,7 +171,7 @@ QString TdmDatiStile::NomeComputerDaVoce(const QString& voce) {
 }
 
 void TdmDatiStile::VerificaPresenzaCampi() {
-    AggiornamentoArchivio(percorsoDatabase()).VerificaPresenzaCampi();
+    AggiornamentoArchivio(indirizzoArchivio()).VerificaPresenzaCampi();
 }
 
 } // namespace zt

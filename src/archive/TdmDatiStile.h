@@ -52,6 +52,11 @@ public:
 
     // PercorsoArchivi + "/ZentorivalExplorer.mdb", the folder text used unchanged.
     QString percorsoDatabase() const;
+    // The file whose presence marks the archive folder: the database with SQLite, the shared
+    // settings file with PostgreSQL (the folder holds only that file then).
+    QString fileDellArchivio(const QString& cartella) const;
+    // The archive of the installation: the file in PercorsoArchivi, or the server of [Archivio].
+    IndirizzoArchivio indirizzoArchivio() const;
     Archivio& cnUtenti() { return m_cnUtenti; }
     ILettoreCarte& pcsc() { return m_servizi.pcsc; }
 

@@ -13,6 +13,7 @@ namespace {
 
 const QString kSez = QStringLiteral("Installazione");
 const QString kPiatt = QStringLiteral("Piattaforma");
+const QString kArch = QStringLiteral("Archivio");
 
 [[noreturn]] void fallisci(const QString& testo) {
     throw ErroreInstallazione(testo.toStdString());
@@ -30,6 +31,38 @@ QStringList lista(const QString& testo) {
          testo.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
         out << parte;
     return out;
+}
+
+void leggiArchivio(const IniFile& ini, const QString& percorso, ImpostazioniArchivio& a) {
+    const auto nonValido = [&](const QString& chiave, const QString& ammessi) {
+        fallisci(QStringLiteral("Impostazioni di installazione non valide: %1 della sezione [%2] "
+                                "deve essere %3 (file %4).")
+                     .arg(chiave, kArch, ammessi, percorso));
+    };
+    const QString motore =
+        ini.leggi(kArch, QStringLiteral("Motore"), QStringLiteral("sqlite")).trimmed().toLower();
+    if (motore == QLatin1String("sqlite"))
+        a.motore = ImpostazioniArchivio::Motore::SQLite;
+    else if (motore == QLatin1String("postgresql"))
+        a.motore = ImpostazioniArchivio::Motore::PostgreSQL;
+    else
+        nonValido(QStringLiteral("Motore"), QStringLiteral("sqlite o postgresql"));
+    const auto testo = [&](const char* chiave, QString& valore) {
+        const QString letto = ini.leggi(kArch, QString::fromLatin1(chiave), valore).trimmed();
+        if (letto.isEmpty())
+            nonValido(QString::fromLatin1(chiave), QStringLiteral("un testo non vuoto"));
+        valore = letto;
+    };
+    testo("Server", a.server);
+    testo("Database", a.database);
+    testo("Utente", a.utente);
+    a.porta = leggiIntero(ini, kArch, QStringLiteral("Porta"), 5432);
+    if (a.porta < 1 || a.porta > 65535)
+        nonValido(QStringLiteral("Porta"), QStringLiteral("un numero da 1 a 65535"));
+    a.sicurezza = ini.leggi(kArch, QStringLiteral("Sicurezza"), a.sicurezza).trimmed().toLower();
+    if (a.sicurezza != QLatin1String("prefer") && a.sicurezza != QLatin1String("require") &&
+        a.sicurezza != QLatin1String("verify-full"))
+        nonValido(QStringLiteral("Sicurezza"), QStringLiteral("prefer, require o verify-full"));
 }
 
 } // namespace
@@ -94,6 +127,7 @@ Installazione Installazione::carica(const QString& percorso) {
         leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
     if (ini.contiene(kPiatt, QStringLiteral("FileManager")))
         s.fileManager = lista(ini.leggi(kPiatt, QStringLiteral("FileManager")));
+    leggiArchivio(ini, percorso, s.archivio);
     return s;
 }
 

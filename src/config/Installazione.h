@@ -13,6 +13,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// [Archivio]: the engine that holds the archive. SQLite is the file in PercorsoArchivi; with
+// PostgreSQL that folder keeps only the shared settings file and the archive is on the server.
+// The server password is PasswordArchivio of [Installazione], never a value of this section.
+struct ImpostazioniArchivio {
+    enum class Motore { SQLite, PostgreSQL };
+    Motore motore = Motore::SQLite;
+    QString server = QStringLiteral("localhost");
+    int porta = 5432;
+    QString database = QStringLiteral("zentorival");
+    QString utente = QStringLiteral("zentorival");
+    QString sicurezza = QStringLiteral("prefer"); // libpq's sslmode: prefer, require, verify-full
+};
+
 // The installation's own settings: the values no program may carry in its code (passwords,
 // keys) and the Linux platform settings. Read from /etc/zentorival/installazione.ini or from
 // the file named by ZENTORIVAL_INSTALLAZIONE.
@@ -36,6 +49,9 @@ struct Installazione {
     QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
                                QStringLiteral("pcmanfm"),  QStringLiteral("caja"),
                                QStringLiteral("nemo"),     QStringLiteral("dolphin")};
+
+    // [Archivio]
+    ImpostazioniArchivio archivio;
 
     QString percorsoFile; // where the values were read from
 

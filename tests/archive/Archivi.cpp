@@ -18,13 +18,24 @@ RigaUtente utente(qint32 id, const QString& login, const QString& password, cons
     return u;
 }
 
-ConnessioneGrezza::ConnessioneGrezza(const QString& percorsoFile) {
+ConnessioneGrezza::ConnessioneGrezza(const QString& percorsoFile)
+    : ConnessioneGrezza(IndirizzoArchivio::sqlite(percorsoFile)) {}
+
+ConnessioneGrezza::ConnessioneGrezza(const IndirizzoArchivio& a) {
     static int contatore = 0;
     m_nome = QStringLiteral("test_grezza_%1").arg(++contatore);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-    m_db.setDatabaseName(percorsoFile);
+    m_db = QSqlDatabase::addDatabase(Motore(a.motore).driver(), m_nome);
+    if (a.motore == TipoMotore::SQLite) {
+        m_db.setDatabaseName(a.percorsoFile);
+    } else {
+        m_db.setHostName(a.server);
+        m_db.setPort(a.porta);
+        m_db.setDatabaseName(a.database);
+        m_db.setUserName(a.utente);
+        m_db.setPassword(a.password);
+    }
     if (!m_db.open())
-        throw std::runtime_error("cannot open " + percorsoFile.toStdString());
+        throw std::runtime_error("cannot open " + a.descrizione().toStdString());
 }
 
 ConnessioneGrezza::~ConnessioneGrezza() {
@@ -52,12 +63,7 @@ QVariant ConnessioneGrezza::valore(const QString& sql) {
 }
 
 QStringList ConnessioneGrezza::campi(const QString& tabella) {
-    QSqlQuery q(m_db);
-    QStringList nomi;
-    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tabella));
-    while (q.next())
-        nomi << q.value(1).toString();
-    return nomi;
+    return Motore::di(m_db).campi(m_db, tabella);
 }
 
 } // namespace zt::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Motore.h"
 #include "archive/Righe.h"
 
 #include <QSqlDatabase>
@@ -12,11 +13,12 @@ namespace zt::test {
 RigaUtente utente(qint32 id, const QString& login, const QString& password,
                   const QString& nome = {}, const QString& cognome = {}, double saldo = 0);
 
-// A plain connection on an archive file, as other programs (sqlite3, the manager) see it.
+// A plain connection on an archive, as other programs (sqlite3, psql, the manager) see it.
 // Closes and removes itself.
 class ConnessioneGrezza {
 public:
     explicit ConnessioneGrezza(const QString& percorsoFile);
+    explicit ConnessioneGrezza(const IndirizzoArchivio& indirizzo);
     ~ConnessioneGrezza();
     ConnessioneGrezza(const ConnessioneGrezza&) = delete;
     ConnessioneGrezza& operator=(const ConnessioneGrezza&) = delete;

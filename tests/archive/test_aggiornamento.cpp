@@ -1,4 +1,5 @@
 #include "Archivi.h"
+#include "ClusterPostgres.h"
 #include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
@@ -27,6 +28,7 @@ private slots:
     void fieldExists_data();
     void fieldExists();
     void fileMancanteNonVieneCreato();
+    void archivioPiuVecchioSulServer();
 
 private:
     // An up-to-date archive with three users, two sessions, two programs and their links.
@@ -308,6 +310,50 @@ void TestAggiornamento::fileMancanteNonVieneCreato() {
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio,
                              AggiornamentoArchivio(percorso).VerificaPresenzaCampi());
     QVERIFY(!QFile::exists(percorso));
+}
+
+void TestAggiornamento::archivioPiuVecchioSulServer() {
+    // The oldest archive on PostgreSQL: every step runs through the server's catalogue, a
+    // refused link (IDUtente beyond 16 bits, last in the server's row order) keeps the ones
+    // before it, and a second run changes nothing.
+    test::ClusterPostgres cluster;
+    const IndirizzoArchivio server = cluster.creaDatabase(QStringLiteral("vecchio"));
+    {
+        ConnessioneGrezza g(server);
+        g.esegui(QStringLiteral("CREATE TABLE Utenti (IDUtente INTEGER PRIMARY KEY, Login "
+                                "VARCHAR(50), Password VARCHAR(50), Nome VARCHAR(50), Cognome "
+                                "VARCHAR(50))"));
+        g.esegui(QStringLiteral("INSERT INTO Utenti (IDUtente, Login) VALUES (1, 'a'), (2, 'b'), "
+                                "(40000, 'c'), (5, 'd')"));
+        g.esegui(QStringLiteral("CREATE TABLE Sessioni (IDSessione INTEGER PRIMARY KEY, IDUtente "
+                                "INTEGER, Inizio TEXT, Fine TEXT, Log TEXT)"));
+        g.esegui(QStringLiteral("CREATE TABLE Applicazioni (IDApplicazione INTEGER PRIMARY KEY, "
+                                "Descrizione VARCHAR(50), ExeName VARCHAR(50))"));
+        g.esegui(QStringLiteral("CREATE INDEX IX_Exe ON Applicazioni (ExeName)"));
+        g.esegui(QStringLiteral("INSERT INTO Applicazioni VALUES (1, 'Internet Explorer', "
+                                "'IExplore.exe')"));
+    }
+    for (int volta = 0; volta < 2; ++volta) {
+        AggiornamentoArchivio(server).VerificaPresenzaCampi();
+        ConnessioneGrezza g(server);
+        QCOMPARE(g.valore(QStringLiteral("SELECT string_agg(IDUtente || ':' || Saldo || ':' || "
+                                         "DriveAbilitati || ':' || UsaSmartCard, ',' ORDER BY "
+                                         "IDUtente) FROM Utenti"))
+                     .toString(),
+                 QStringLiteral("1:0.0000:1:0,2:0.0000:1:0,5:0.0000:1:0,40000:0.0000:1:0"));
+        QCOMPARE(g.valore(QStringLiteral("SELECT string_agg(IDUtente || ':' || Autorun, ',' ORDER "
+                                         "BY IDApplicazioneUtente) FROM ApplicazioniUtente"))
+                     .toString(),
+                 QStringLiteral("1:1,2:1,5:1"));
+        QCOMPARE(g.campi(QStringLiteral("Applicazioni")).last(), QStringLiteral("exename"));
+        QCOMPARE(g.valore(QStringLiteral("SELECT ExeName FROM Applicazioni")).toString(),
+                 QStringLiteral("IExplore.exe"));
+        QCOMPARE(g.valore(QStringLiteral("SELECT data_type FROM information_schema.columns WHERE "
+                                         "table_name = 'utenti' AND column_name = 'saldo'"))
+                     .toString(),
+                 QStringLiteral("numeric"));
+        QVERIFY(g.campi(QStringLiteral("Sessioni")).contains(QStringLiteral("sessioneaperta")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAggiornamento)

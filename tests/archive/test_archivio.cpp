@@ -1,10 +1,13 @@
 #include "Archivi.h"
+#include "ClusterPostgres.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
 
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using namespace zt;
 using zt::test::ConnessioneGrezza;
@@ -12,6 +15,10 @@ using zt::test::ConnessioneGrezza;
 class TestArchivio : public QObject {
     Q_OBJECT
 private slots:
+    // Every test runs once per engine: the engine is the column of the global data.
+    void initTestCase_data();
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void aperturaNonCreaMaiUnArchivio_data();
     void aperturaNonCreaMaiUnArchivio();
@@ -32,20 +39,49 @@ private slots:
     void preferitiInOrdine();
     void interoA16BitRifiutato_data();
     void interoA16BitRifiutato();
+    void addebitiConcorrentiNonSiPerdono();
+    void connessioneTenutaSoloSulServer();
+    void chiusuraDelGiornaleSegnataUnaVolta();
 
 private:
-    QString nuovoArchivio();
+    IndirizzoArchivio nuovoArchivio();
+    bool server() const { return m_motore == TipoMotore::PostgreSQL; }
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ClusterPostgres> m_cluster;
+    IndirizzoArchivio m_database;
+    TipoMotore m_motore = TipoMotore::SQLite;
 };
 
+void TestArchivio::initTestCase_data() {
+    QTest::addColumn<TipoMotore>("motore");
+    QTest::newRow("sqlite") << TipoMotore::SQLite;
+    QTest::newRow("postgresql") << TipoMotore::PostgreSQL;
+}
+
+void TestArchivio::initTestCase() {
+    m_cluster = std::make_unique<test::ClusterPostgres>();
+    m_database = m_cluster->creaDatabase(QStringLiteral("zentorival"));
+}
+
+void TestArchivio::cleanupTestCase() {
+    m_cluster.reset();
+}
+
 void TestArchivio::init() {
+    QFETCH_GLOBAL(TipoMotore, motore);
+    m_motore = motore;
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
-QString TestArchivio::nuovoArchivio() {
-    const QString percorso = m_dir->filePath(QString::fromLatin1(Archivio::nomeFile));
-    creaArchivioNuovo(percorso);
-    return percorso;
+IndirizzoArchivio TestArchivio::nuovoArchivio() {
+    IndirizzoArchivio indirizzo =
+        IndirizzoArchivio::sqlite(m_dir->filePath(QString::fromLatin1(Archivio::nomeFile)));
+    if (server()) {
+        m_cluster->svuota(m_database);
+        indirizzo = m_database;
+    }
+    creaArchivioNuovo(indirizzo);
+    return indirizzo;
 }
 
 void TestArchivio::aperturaNonCreaMaiUnArchivio_data() {
@@ -57,6 +93,27 @@ void TestArchivio::aperturaNonCreaMaiUnArchivio_data() {
 
 void TestArchivio::aperturaNonCreaMaiUnArchivio() {
     QFETCH(QByteArray, contenuto);
+    if (server()) {
+        // A missing database, or one without the archive, is never created nor filled.
+        IndirizzoArchivio altro = m_database;
+        altro.database = contenuto.isEmpty() ? QStringLiteral("mancante") : altro.database;
+        if (!contenuto.isEmpty())
+            m_cluster->svuota(m_database);
+        Archivio archivio(altro);
+        if (contenuto.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.apri());
+        else {
+            archivio.apri();
+            QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
+        }
+        archivio.chiudi();
+        QVERIFY(!archivio.aperto());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 test::ConnessioneGrezza{IndirizzoArchivio(m_database)}.esegui(
+                                     QStringLiteral("SELECT 1 FROM "
+                                                    "Utenti")));
+        return;
+    }
     const QString percorso = m_dir->filePath(QStringLiteral("ZentorivalExplorer.mdb"));
     if (!contenuto.isEmpty()) {
         QFile f(percorso);
@@ -86,6 +143,17 @@ void TestArchivio::percorsiConCaratteriSpeciali_data() {
 
 void TestArchivio::percorsiConCaratteriSpeciali() {
     QFETCH(QString, cartella);
+    if (server()) {
+        // On the server the same texts name the database: connection values are quoted.
+        const IndirizzoArchivio indirizzo = m_cluster->creaDatabase(cartella);
+        creaArchivioNuovo(indirizzo);
+        inserisciUtente(indirizzo,
+                        test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
+        Archivio archivio(indirizzo);
+        archivio.apri();
+        QVERIFY(archivio.cercaPerId(7).has_value());
+        return;
+    }
     QVERIFY(QDir(m_dir->path()).mkpath(cartella));
     const QString percorso = m_dir->filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
     creaArchivioNuovo(percorso);
@@ -98,9 +166,10 @@ void TestArchivio::percorsiConCaratteriSpeciali() {
 }
 
 void TestArchivio::creazioneRifiutaUnFileEsistente() {
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     inserisciUtente(percorso, test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi")));
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio, creaArchivioNuovo(percorso));
+    QVERIFY_THROWS_EXCEPTION(ErroreArchivio, creaArchivioNuovo(percorso, true));
     Archivio archivio(percorso);
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
@@ -136,7 +205,7 @@ void TestArchivio::ricercaPerCredenziali() {
     QFETCH(QString, login);
     QFETCH(QString, password);
     QFETCH(int, atteso);
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     RigaUtente mario = test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi"),
                                     QStringLiteral("Mario"), QStringLiteral("Rossi"), 10.0);
     mario.VisualizzaMenuIE = true;
@@ -187,7 +256,7 @@ void TestArchivio::ricercaPerCarta() {
     QFETCH(QString, nome);
     QFETCH(QString, cognome);
     QFETCH(bool, trovato);
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     inserisciUtente(percorso, test::utente(1, QStringLiteral("mario"), QStringLiteral("rossi"),
                                            QStringLiteral("Mario"), QStringLiteral("Rossi")));
     RigaUtente giulia =
@@ -200,7 +269,7 @@ void TestArchivio::ricercaPerCarta() {
 }
 
 void TestArchivio::sessioniNelFormatoCondiviso() {
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     Archivio archivio(percorso);
     archivio.apri();
     const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 7, 3));
@@ -223,8 +292,8 @@ void TestArchivio::sessioniNelFormatoCondiviso() {
 
     ConnessioneGrezza grezza(percorso);
     QCOMPARE(grezza
-                 .valore(QStringLiteral("SELECT Inizio || '|' || typeof(Fine) || '|' || "
-                                        "SessioneAperta FROM Sessioni WHERE IDSessione = %1")
+                 .valore(QStringLiteral("SELECT Inizio || '|' || COALESCE(Fine, 'null') || '|' "
+                                        "|| SessioneAperta FROM Sessioni WHERE IDSessione = %1")
                              .arg(prima))
                  .toString(),
              QStringLiteral("2026-03-05 09:07:03|null|1"));
@@ -247,7 +316,7 @@ void TestArchivio::chiusuraDellaSessione() {
     QFETCH(int, utente);
     QFETCH(bool, soloSeAperta);
     QFETCH(bool, atteso);
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     Archivio archivio(percorso);
     archivio.apri();
     const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 0));
@@ -284,7 +353,7 @@ void TestArchivio::addebito() {
     QFETCH(double, importo);
     QFETCH(bool, azzera);
     QFETCH(double, atteso);
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     RigaUtente u = test::utente(1, QStringLiteral("a"), QStringLiteral("b"));
     u.Saldo = saldo;
     inserisciUtente(percorso, u);
@@ -296,17 +365,21 @@ void TestArchivio::addebito() {
     QVERIFY(!archivio.addebita(99, importo).has_value());
     archivio.chiudi();
     ConnessioneGrezza grezza(percorso);
-    // Stored as the rounded number itself, which other programs read back unchanged.
+    // Stored as the rounded number itself, which other programs read back unchanged; an exact
+    // decimal on the server.
     QCOMPARE(grezza
-                 .valore(QStringLiteral("SELECT Saldo = round(Saldo, 4) AND typeof(Saldo) IN "
-                                        "('real','integer') FROM Utenti"))
+                 .valore(server() ? QStringLiteral("SELECT Saldo = round(Saldo, 4) AND "
+                                                   "pg_typeof(Saldo)::text = 'numeric' FROM Utenti")
+                                  : QStringLiteral("SELECT Saldo = round(Saldo, 4) AND "
+                                                   "typeof(Saldo) IN ('real','integer') FROM "
+                                                   "Utenti"))
                  .toInt(),
              1);
     QCOMPARE(grezza.valore(QStringLiteral("SELECT Saldo FROM Utenti")).toDouble(), atteso);
 }
 
 void TestArchivio::transazioneNonConfermataSiPerdeAllaChiusura() {
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     inserisciUtente(percorso, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
                                            QString(), 5));
     Archivio archivio(percorso);
@@ -330,7 +403,7 @@ void TestArchivio::transazioneNonConfermataSiPerdeAllaChiusura() {
 }
 
 void TestArchivio::programmiDellUtente() {
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     {
         ConnessioneGrezza grezza(percorso);
         grezza.esegui(QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
@@ -351,7 +424,7 @@ void TestArchivio::programmiDellUtente() {
 }
 
 void TestArchivio::preferitiInOrdine() {
-    const QString percorso = nuovoArchivio();
+    const IndirizzoArchivio percorso = nuovoArchivio();
     {
         ConnessioneGrezza grezza(percorso);
         grezza.esegui(QStringLiteral("INSERT INTO TabPreferiti (Sito, URL) VALUES ('Zeta', "
@@ -384,6 +457,79 @@ void TestArchivio::interoA16BitRifiutato() {
              accettato);
     QCOMPARE(grezza.valore(QStringLiteral("SELECT count(*) FROM ApplicazioniUtente")).toInt(),
              accettato ? 1 : 0);
+}
+
+void TestArchivio::addebitiConcorrentiNonSiPerdono() {
+    // Workstations debiting the same user at once: each reads and writes under the lock, so
+    // no debit overwrites another.
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                            QString(), 100));
+    constexpr int postazioni = 4;
+    constexpr int addebiti = 25;
+    QAtomicInt errori;
+    std::vector<std::thread> fili;
+    for (int p = 0; p < postazioni; ++p)
+        fili.emplace_back([&] {
+            try {
+                Archivio archivio(indirizzo);
+                for (int i = 0; i < addebiti; ++i) {
+                    archivio.apri();
+                    archivio.addebita(1, 0.0125);
+                    archivio.chiudi();
+                }
+            } catch (const std::exception& e) {
+                qWarning("%s", e.what());
+                errori.fetchAndAddRelaxed(1);
+            }
+        });
+    for (std::thread& f : fili)
+        f.join();
+    QCOMPARE(errori.loadRelaxed(), 0);
+    Archivio archivio(indirizzo);
+    archivio.apri();
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, 100 - postazioni * addebiti * 0.0125);
+}
+
+void TestArchivio::connessioneTenutaSoloSulServer() {
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b")));
+    Archivio archivio(indirizzo);
+    archivio.apri();
+    QVERIFY(archivio.cercaPerId(1).has_value());
+    archivio.chiudi();
+    QVERIFY(!archivio.aperto());
+    // SQLite: never held open while idle. Server: kept for the next operation.
+    QCOMPARE(QSqlDatabase::database(archivio.nomeConnessione(), false).isOpen(), server());
+    if (!server())
+        return;
+    // The server ends the connection (restart, network): the next operation fails, and the
+    // one after it works on a new connection.
+    m_cluster->interrompiConnessioni();
+    archivio.apri();
+    QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
+    archivio.chiudi();
+    archivio.apri();
+    QVERIFY(archivio.cercaPerId(1).has_value());
+}
+
+void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                            QString(), 5));
+    Archivio archivio(indirizzo);
+    for (const bool attesa : {true, false}) {
+        archivio.apri();
+        archivio.iniziaTransazione();
+        QCOMPARE(archivio.segnaVoceGiornale(QStringLiteral("voce-1"), QDateTime::currentDateTime()),
+                 attesa);
+        if (attesa)
+            archivio.addebita(1, 1.5);
+        archivio.conferma();
+        archivio.chiudi();
+    }
+    archivio.apri();
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, 3.5);
 }
 
 QTEST_GUILESS_MAIN(TestArchivio)

@@ -1,3 +1,5 @@
+#include "ClusterPostgres.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -47,6 +49,7 @@ private slots:
     void sessioneRimastaAperta();
     void utenteAggiuntoPoiCambiato();
     void aggiornaUnArchivioVecchio();
+    void copiaDaSqliteAPostgresqlERitorno();
     void errori_data();
     void errori();
 
@@ -155,6 +158,58 @@ void TestArchivioCli::aggiornaUnArchivioVecchio() {
     QCOMPARE(sql(QStringLiteral("SELECT Saldo, DriveAbilitati, UsaSmartCard FROM Utenti; SELECT "
                                 "IDUtente, IDApplicazione, Autorun FROM ApplicazioniUtente")),
              QStringLiteral("0.0|1|0\n1|1|1"));
+}
+
+void TestArchivioCli::copiaDaSqliteAPostgresqlERitorno() {
+    // The move of a shop: the demo archive onto a server, then back into a new folder.
+    zt::test::ClusterPostgres cluster;
+    cluster.creaDatabase(QStringLiteral("negozio"));
+    const QString server =
+        QStringLiteral("postgresql://zentorival@127.0.0.1:%1/negozio").arg(cluster.porta());
+    const QByteArray password = QByteArray(zt::test::ClusterPostgres::password) + '\n';
+    QCOMPARE(archivio({QStringLiteral("demo"), m_cartella}).codice, 0);
+    sql(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, SessioneAperta) VALUES "
+                       "(2, '2026-02-01 08:30:00', 'POSTAZIONE3', 1)"));
+    sql(QStringLiteral("UPDATE Utenti SET Saldo = 7.1234 WHERE IDUtente = 3"));
+
+    const Esito verso = archivio({"--password-stdin", "copia", m_cartella, server}, password);
+    QVERIFY2(verso.codice == 0, qPrintable(verso.err));
+    QVERIFY2(verso.out.contains(QStringLiteral("Utenti: 4 righe")), qPrintable(verso.out));
+    QVERIFY(verso.out.contains(QStringLiteral("Sessioni: 1 righe")));
+    QVERIFY(verso.out.contains(QStringLiteral("Somma dei saldi: 29.1234")));
+    // The server archive works for the tool's other commands, and no password shows.
+    const Esito elenco = archivio({"--password-stdin", "sessioni", server}, password);
+    QVERIFY2(elenco.out.contains(QStringLiteral("1\t2\t2026-02-01 08:30:00\tPOSTAZIONE3")),
+             qPrintable(elenco.err));
+    QVERIFY(!(verso.out + verso.err + elenco.out)
+                 .contains(QLatin1String(zt::test::ClusterPostgres::password)));
+
+    // A destination that holds data is refused and left as it is.
+    const Esito ancora = archivio({"--password-stdin", "copia", m_cartella, server}, password);
+    QCOMPARE(ancora.codice, 1);
+    QVERIFY2(ancora.err.contains(QStringLiteral("contiene già dati")), qPrintable(ancora.err));
+
+    // A new user gets the next IDUtente on the server too.
+    const Esito nuovo = archivio(
+        {"--password-stdin", "utente", server, "--login", "pino", "--password", "x"}, password);
+    QVERIFY2(nuovo.out.contains(QStringLiteral("IDUtente 13")), qPrintable(nuovo.err));
+
+    const QString ritorno = m_dir->filePath(QStringLiteral("ritorno"));
+    const Esito indietro = archivio({"--password-stdin", "copia", server, ritorno}, password);
+    QVERIFY2(indietro.codice == 0, qPrintable(indietro.err));
+    m_file = ritorno + QStringLiteral("/ZentorivalExplorer.mdb");
+    QCOMPARE(sql(QStringLiteral("SELECT IDUtente || '|' || Saldo FROM Utenti ORDER BY IDUtente")),
+             QStringLiteral("1|10.0\n2|2.0\n3|7.1234\n12|10.0\n13|0.0"));
+    QCOMPARE(sql(QStringLiteral("SELECT ExeName FROM Applicazioni WHERE IDApplicazione = 1")),
+             QStringLiteral("IExplore.exe"));
+
+    // A password in the address is refused before anything is read.
+    const Esito chiara =
+        archivio({QStringLiteral("sessioni"),
+                  QStringLiteral("postgresql://zentorival:segreta@127.0.0.1:%1/negozio")
+                      .arg(cluster.porta())});
+    QCOMPARE(chiara.codice, 1);
+    QVERIFY(chiara.err.contains(QStringLiteral("--password-stdin")));
 }
 
 void TestArchivioCli::errori_data() {

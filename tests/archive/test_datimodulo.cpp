@@ -1,3 +1,4 @@
+#include "ClusterPostgres.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
 #include "archive/TdmDatiStile.h"
@@ -104,6 +105,7 @@ class TestDatiModulo : public QObject {
     Q_OBJECT
 private slots:
     void percorsoGiaGiustoNessunMessaggio();
+    void archivioSulServer();
     void ricercaInRete_data();
     void ricercaInRete();
     void nuovaPostazioneTrovaIlServer();
@@ -129,6 +131,30 @@ void TestDatiModulo::percorsoGiaGiustoNessunMessaggio() {
     QCOMPARE(p.config->CartellaArchivi, p.client->PercorsoArchivi);
     QCOMPARE(p.config->CostoOrario, 4.5); // reloaded from the settled folder
     QCOMPARE(p.lettore.chiamate, (QStringList{"prepara", "UseReaderNum 0"}));
+}
+
+void TestDatiModulo::archivioSulServer() {
+    // [Archivio] names a server: the folder holds only the shared settings, the archive there
+    // is brought up to date and the connection opened on it.
+    test::ClusterPostgres cluster;
+    const IndirizzoArchivio server = cluster.creaDatabase(QStringLiteral("zentorival"));
+    creaArchivioNuovo(server);
+    Postazione p;
+    p.installazione.archivio.motore = TipoMotore::PostgreSQL;
+    p.installazione.archivio.server = server.server;
+    p.installazione.archivio.porta = server.porta;
+    p.installazione.passwordArchivio = server.password;
+    const QString cartella = p.dir.filePath(QStringLiteral("arch"));
+    QDir().mkpath(cartella);
+    test::scriviFile(cartella + QStringLiteral("/ZentorivalExplorer.ini"),
+                     "[Varie]\r\nCostoOrario=4,5\r\n");
+    p.client->PercorsoArchivi = cartella;
+    p.modulo->DataModuleCreate();
+    QCOMPARE(p.messaggi.testi(), QStringList());
+    QVERIFY(p.modulo->cnUtenti().aperto());
+    QVERIFY(p.modulo->cnUtenti().motore().server());
+    QCOMPARE(p.config->CostoOrario, 4.5);
+    QVERIFY(!p.modulo->cnUtenti().cercaPerId(1).has_value());
 }
 
 void TestDatiModulo::ricercaInRete_data() {

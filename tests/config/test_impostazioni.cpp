@@ -234,6 +234,13 @@ void TestImpostazioni::installazione_data() {
         << QByteArray(buono).replace("A5C3E1", "A5C3") << "tre byte";
     QTest::newRow("code page sconosciuta") << buono + "[Piattaforma]\nCodePage=nessuna-123\n"
                                            << "code page";
+    QTest::newRow("motore sconosciuto") << buono + "[Archivio]\nMotore=oracle\n"
+                                        << "sqlite o postgresql";
+    QTest::newRow("porta fuori intervallo")
+        << buono + "[Archivio]\nMotore=postgresql\nPorta=70000\n"
+        << "da 1 a 65535";
+    QTest::newRow("sicurezza sconosciuta") << buono + "[Archivio]\nSicurezza=disable\n"
+                                           << "prefer, require o verify-full";
 }
 
 void TestImpostazioni::installazione() {
@@ -247,6 +254,8 @@ void TestImpostazioni::installazione() {
         QCOMPARE(i.codiceAccessoCarta, QByteArray("\xA5\xC3\xE1"));
         QCOMPARE(i.versioneWindows, 6);
         QCOMPARE(i.radiceRete, QStringLiteral("/net"));
+        // Without [Archivio] the archive is the SQLite file, as always.
+        QVERIFY(i.archivio.motore == ImpostazioniArchivio::Motore::SQLite);
         return;
     }
     try {
@@ -262,6 +271,12 @@ void TestImpostazioni::installazioneStandard() {
     QCOMPARE(i.passwordPredefinita, QStringLiteral("pelorinx"));
     QCOMPARE(i.chiaveCodifica.size(), 28);
     QCOMPARE(i.fileManager.size(), 6);
+    QVERIFY(i.archivio.motore == ImpostazioniArchivio::Motore::SQLite);
+    QCOMPARE(i.archivio.server, QStringLiteral("localhost"));
+    QCOMPARE(i.archivio.porta, 5432);
+    QCOMPARE(i.archivio.database, QStringLiteral("zentorival"));
+    QCOMPARE(i.archivio.utente, QStringLiteral("zentorival"));
+    QCOMPARE(i.archivio.sicurezza, QStringLiteral("prefer"));
     QVERIFY(i.registroUtente.endsWith(QLatin1String("/.config/zentorival/HKCU.reg")));
     QVERIFY_THROWS_EXCEPTION(ErroreInstallazione,
                              Installazione::carica(QStringLiteral("/non/esiste.ini")));

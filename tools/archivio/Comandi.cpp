@@ -1,5 +1,6 @@
 #include "Comandi.h"
 
+#include "Copia.h"
 #include "Utenti.h"
 #include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
@@ -18,8 +19,12 @@ namespace zt::archivio {
 namespace {
 
 const char* const aiuto =
-    "Uso: zentorival-archivio COMANDO CARTELLA [argomenti]\n"
-    "CARTELLA è la cartella degli archivi, che contiene ZentorivalExplorer.mdb.\n\n"
+    "Uso: zentorival-archivio [--password-stdin] COMANDO ARCHIVIO [argomenti]\n"
+    "ARCHIVIO è la cartella degli archivi, che contiene ZentorivalExplorer.mdb (SQLite),\n"
+    "oppure un server PostgreSQL: postgresql://UTENTE@SERVER:PORTA/DATABASE.\n"
+    "La password del server non va mai nell'indirizzo: --password-stdin la legge dalla\n"
+    "prima riga dell'input (una riga per ogni server indicato, nell'ordine), altrimenti\n"
+    "vale la variabile d'ambiente PGPASSWORD.\n\n"
     "Comandi:\n"
     "  crea CARTELLA              crea un archivio nuovo e aggiornato (non sovrascrive mai)\n"
     "  demo CARTELLA              come crea, più le impostazioni condivise e dati di prova\n"
@@ -27,7 +32,11 @@ const char* const aiuto =
     "  chiudi-sessione CARTELLA ID\n"
     "                             chiude una sessione rimasta aperta (per esempio dopo un\n"
     "                             blocco della postazione): solo così l'utente può rientrare\n"
-    "  aggiorna CARTELLA          aggiunge all'archivio le tabelle e i campi mancanti\n";
+    "  aggiorna CARTELLA          aggiunge all'archivio le tabelle e i campi mancanti\n"
+    "  copia SORGENTE DESTINAZIONE\n"
+    "                             copia un intero archivio, anche tra SQLite e PostgreSQL;\n"
+    "                             rifiuta una destinazione che contiene già dati e verifica\n"
+    "                             alla fine il numero di righe e la somma dei saldi\n";
 
 class ErroreUso : public std::runtime_error {
 public:
@@ -38,13 +47,22 @@ QString fileArchivio(const QString& cartella) {
     return cartella + QLatin1Char('/') + QString::fromLatin1(Archivio::nomeFile);
 }
 
+// A folder (SQLite) or a server address; the server password from the input or PGPASSWORD.
+IndirizzoArchivio indirizzo(const QString& testo, bool passwordDaInput, QTextStream& in) {
+    auto server = IndirizzoArchivio::daUrl(testo);
+    if (!server)
+        return IndirizzoArchivio::sqlite(fileArchivio(testo));
+    server->password = passwordDaInput ? in.readLine() : qEnvironmentVariable("PGPASSWORD");
+    return *server;
+}
+
 // A connection of the tool's own on an existing archive, removed at the end of the command.
 class Connessione {
 public:
-    explicit Connessione(const QString& cartella)
-        : m_nome(nuovoNomeConnessione(QStringLiteral("zt_strumento_"))) {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        apriConnessione(m_db, fileArchivio(cartella));
+    explicit Connessione(const IndirizzoArchivio& archivio) {
+        m_db = nuovaConnessione(archivio, QStringLiteral("zt_strumento_"));
+        m_nome = m_db.connectionName();
+        apriConnessione(m_db, archivio);
     }
     ~Connessione() {
         m_db.close();
@@ -60,11 +78,14 @@ private:
     QSqlDatabase m_db;
 };
 
-void crea(const QString& cartella, QTextStream& out) {
-    if (!QDir().mkpath(cartella))
-        throw std::runtime_error("Impossibile creare la cartella " + cartella.toStdString());
-    creaArchivioNuovo(fileArchivio(cartella));
-    out << "Archivio creato: " << fileArchivio(cartella) << '\n';
+void crea(const IndirizzoArchivio& archivio, QTextStream& out) {
+    if (archivio.motore == TipoMotore::SQLite) {
+        const QString cartella = QFileInfo(archivio.percorsoFile).path();
+        if (!QDir().mkpath(cartella))
+            throw std::runtime_error("Impossibile creare la cartella " + cartella.toStdString());
+    }
+    creaArchivioNuovo(archivio);
+    out << "Archivio creato: " << archivio.descrizione() << '\n';
 }
 
 QString programmaDiProva(QString& descrizione) {
@@ -87,11 +108,10 @@ QString programmaDiProva(QString& descrizione) {
     return QStringLiteral("/usr/bin/xterm");
 }
 
-void demo(const QString& cartella, QTextStream& out) {
+void impostazioniDemo(const QString& cartella, QTextStream& out) {
     const QString ini = cartella + QStringLiteral("/ZentorivalExplorer.ini");
     if (QFileInfo::exists(ini))
         throw std::runtime_error("Il file esiste già: " + ini.toStdString());
-    crea(cartella, out);
     IniFile impostazioni;
     const QString varie = QStringLiteral("Varie");
     impostazioni.scrivi(varie, QStringLiteral("HomePage"),
@@ -106,10 +126,23 @@ void demo(const QString& cartella, QTextStream& out) {
     impostazioni.salva(ini);
     out << "Impostazioni condivise: " << ini
         << " (HomePage http://127.0.0.1:8080/, CostoOrario 3, NomeHostServer localhost)\n";
+}
 
-    Connessione c(cartella);
+void demo(const IndirizzoArchivio& archivio, QTextStream& out) {
+    const bool server = archivio.motore == TipoMotore::PostgreSQL;
+    if (!server && QFileInfo::exists(QFileInfo(archivio.percorsoFile).path() +
+                                     QStringLiteral("/ZentorivalExplorer.ini")))
+        throw std::runtime_error(
+            "Il file esiste già: " + QFileInfo(archivio.percorsoFile).path().toStdString() +
+            "/ZentorivalExplorer.ini");
+    crea(archivio, out);
+    // With the server the shared settings stay in the workstations' archive folder.
+    if (!server)
+        impostazioniDemo(QFileInfo(archivio.percorsoFile).path(), out);
+
+    Connessione c(archivio);
     QSqlDatabase& db = c.db();
-    zt::esegui(db, QStringLiteral("BEGIN IMMEDIATE"));
+    zt::esegui(db, Motore(archivio.motore).inizioTransazione());
     auto utente = [&](qint32 id, const char* login, const char* password, const char* nome,
                       const char* cognome, double saldo) {
         RigaUtente u;
@@ -163,8 +196,8 @@ void demo(const QString& cartella, QTextStream& out) {
         << "Preferiti: Pagina iniziale, Notizie, Orari (http://127.0.0.1:8080/...)\n";
 }
 
-void sessioni(const QString& cartella, QTextStream& out) {
-    Archivio archivio(fileArchivio(cartella));
+void sessioni(const IndirizzoArchivio& indirizzo, QTextStream& out) {
+    Archivio archivio(indirizzo);
     archivio.apri();
     const auto aperte = archivio.sessioniAperte();
     if (aperte.isEmpty()) {
@@ -177,12 +210,12 @@ void sessioni(const QString& cartella, QTextStream& out) {
             << s.Inizio.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << s.Host << '\n';
 }
 
-void chiudiSessione(const QString& cartella, const QString& testoId, QTextStream& out) {
+void chiudiSessione(const IndirizzoArchivio& indirizzo, const QString& testoId, QTextStream& out) {
     bool ok = false;
     const qint32 id = testoId.toInt(&ok);
     if (!ok)
         throw ErroreUso("IDSessione non valido: " + testoId.toStdString());
-    Archivio archivio(fileArchivio(cartella));
+    Archivio archivio(indirizzo);
     archivio.apri();
     const auto riga = archivio.sessione(id);
     if (!riga)
@@ -196,14 +229,19 @@ void chiudiSessione(const QString& cartella, const QString& testoId, QTextStream
     out << "Sessione " << id << " chiusa (IDUtente " << riga->IDUtente << ").\n";
 }
 
-void aggiorna(const QString& cartella, QTextStream& out) {
-    AggiornamentoArchivio(fileArchivio(cartella)).VerificaPresenzaCampi();
-    out << "Archivio aggiornato: " << fileArchivio(cartella) << '\n';
+void aggiorna(const IndirizzoArchivio& indirizzo, QTextStream& out) {
+    AggiornamentoArchivio(indirizzo).VerificaPresenzaCampi();
+    out << "Archivio aggiornato: " << indirizzo.descrizione() << '\n';
 }
 
 } // namespace
 
-int esegui(const QStringList& argomenti, QTextStream& out, QTextStream& err, QTextStream& in) {
+int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextStream& in) {
+    QStringList argomenti = tutti;
+    const bool passwordDaInput =
+        !argomenti.isEmpty() && argomenti.first() == QLatin1String("--password-stdin");
+    if (passwordDaInput)
+        argomenti.removeFirst();
     const QString comando = argomenti.value(0);
     if (comando.isEmpty() || comando == QLatin1String("--help") || comando == QLatin1String("-h") ||
         comando == QLatin1String("aiuto")) {
@@ -218,23 +256,28 @@ int esegui(const QStringList& argomenti, QTextStream& out, QTextStream& err, QTe
             if (argomenti.size() != n)
                 throw ErroreUso("Numero di argomenti errato per " + comando.toStdString());
         };
+        const auto archivio = [&] { return indirizzo(cartella, passwordDaInput, in); };
         if (comando == QLatin1String("crea")) {
             numeroArgomenti(2);
-            crea(cartella, out);
+            crea(archivio(), out);
         } else if (comando == QLatin1String("demo")) {
             numeroArgomenti(2);
-            demo(cartella, out);
+            demo(archivio(), out);
         } else if (comando == QLatin1String("sessioni")) {
             numeroArgomenti(2);
-            sessioni(cartella, out);
+            sessioni(archivio(), out);
         } else if (comando == QLatin1String("chiudi-sessione")) {
             numeroArgomenti(3);
-            chiudiSessione(cartella, argomenti[2], out);
+            chiudiSessione(archivio(), argomenti[2], out);
         } else if (comando == QLatin1String("aggiorna")) {
             numeroArgomenti(2);
-            aggiorna(cartella, out);
+            aggiorna(archivio(), out);
+        } else if (comando == QLatin1String("copia")) {
+            numeroArgomenti(3);
+            const IndirizzoArchivio sorgente = archivio();
+            copiaArchivio(sorgente, indirizzo(argomenti[2], passwordDaInput, in), out);
         } else if (comando == QLatin1String("utente")) {
-            Connessione c(cartella);
+            Connessione c(archivio());
             comandoUtente(c.db(), argomenti.mid(2), out, in);
         } else {
             throw ErroreUso("Comando sconosciuto: " + comando.toStdString());

@@ -1,6 +1,7 @@
 #include "Utenti.h"
 
 #include "archive/Connessione.h"
+#include "archive/Motore.h"
 #include "archive/Schema.h"
 #include "archive/Valori.h"
 
@@ -81,12 +82,12 @@ const Campo* campoDi(const QString& opzione) {
     return nullptr;
 }
 
-// The row to change: by id when given, else by login; 0 when there is none.
-qint64 rigaEsistente(QSqlDatabase& db, const QString& id, const QVariant& login) {
-    QSqlQuery q = preparaQuery(db, id.isEmpty() ? QStringLiteral("SELECT rowid FROM Utenti WHERE "
-                                                                 "Login = :v ORDER BY rowid")
-                                                : QStringLiteral("SELECT rowid FROM Utenti WHERE "
-                                                                 "IDUtente = :v ORDER BY rowid"));
+// The row to change (its row key): by id when given, else by login; 0 when there is none.
+qint64 rigaEsistente(QSqlDatabase& db, const QString& chiave, const QString& id,
+                     const QVariant& login) {
+    QSqlQuery q = preparaQuery(
+        db, QStringLiteral("SELECT %1 FROM Utenti WHERE %2 = :v ORDER BY %1")
+                .arg(chiave, id.isEmpty() ? QStringLiteral("Login") : QStringLiteral("IDUtente")));
     q.bindValue(QStringLiteral(":v"), id.isEmpty() ? login : QVariant(id.toInt()));
     zt::esegui(q);
     return q.next() ? q.value(0).toLongLong() : 0;
@@ -123,9 +124,13 @@ void comandoUtente(QSqlDatabase& db, const QStringList& opzioni, QTextStream& ou
     if (id.isEmpty() && !valori.contains(QStringLiteral("Login")))
         errore(QStringLiteral("Indicare --id o --login"));
 
-    zt::esegui(db, QStringLiteral("BEGIN IMMEDIATE"));
+    const Motore motore = Motore::di(db);
+    // SQLite's rowid, or the counter on the server (whose rows have no other fixed key).
+    const QString chiave = motore.ordineRighe(QStringLiteral("IDUtente"));
+    zt::esegui(db, motore.inizioTransazione());
     try {
-        const qint64 esistente = rigaEsistente(db, id, valori.value(QStringLiteral("Login")));
+        const qint64 esistente =
+            rigaEsistente(db, chiave, id, valori.value(QStringLiteral("Login")));
         qint64 riga = esistente;
         if (riga == 0) {
             RigaUtente nuovo;
@@ -134,15 +139,15 @@ void comandoUtente(QSqlDatabase& db, const QStringList& opzioni, QTextStream& ou
         }
         // Column names come from the fixed table above; every value is bound.
         for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
-            QSqlQuery q = preparaQuery(db, QStringLiteral("UPDATE Utenti SET %1 = :v WHERE rowid = "
-                                                          ":r")
-                                               .arg(it.key()));
+            QSqlQuery q = preparaQuery(
+                db,
+                QStringLiteral("UPDATE Utenti SET %1 = :v WHERE %2 = :r").arg(it.key(), chiave));
             q.bindValue(QStringLiteral(":v"), it.value());
             q.bindValue(QStringLiteral(":r"), riga);
             zt::esegui(q);
         }
-        QSqlQuery q =
-            preparaQuery(db, QStringLiteral("SELECT IDUtente FROM Utenti WHERE rowid = :r"));
+        QSqlQuery q = preparaQuery(
+            db, QStringLiteral("SELECT IDUtente FROM Utenti WHERE %1 = :r").arg(chiave));
         q.bindValue(QStringLiteral(":r"), riga);
         zt::esegui(q);
         q.next();

@@ -1,0 +1,253 @@
+// Load of many workstations on one archive, with time compressed: every simulated workstation
+// has its own archive connection (SQLite: opened and closed around each operation; PostgreSQL:
+// kept, as the client does) and does what a workstation does: a login (all workstations within
+// the first real second), a debit every 30 s of simulated time, a logout with the final debit.
+// Prints p50, p99 and the largest time of each operation, the errors, and checks that every
+// charge landed exactly once: the sum of the debits done equals the sum of the balance changes.
+//
+//   bench_carico [--motore sqlite|postgresql] [--postazioni N] [--minuti M] [--compressione K]
+//                [--fili T]
+// K: simulated seconds per real second (default 30: a debit per workstation every second).
+// T: threads that drive the workstations (default 32); each workstation stays on one thread.
+// PostgreSQL runs on a private server started for the run (as for the tests).
+
+#include "ClusterPostgres.h"
+#include "archive/Archivio.h"
+#include "archive/Connessione.h"
+#include "archive/Schema.h"
+#include "archive/Valori.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <queue>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace zt;
+using Orologio = std::chrono::steady_clock;
+
+namespace {
+
+struct Parametri {
+    TipoMotore motore = TipoMotore::SQLite;
+    int postazioni = 100;
+    double minuti = 5;
+    double compressione = 30;
+    int fili = 32;
+};
+
+constexpr double importoAddebito = 0.025; // 30 s at 3 euro an hour
+constexpr double saldoIniziale = 1000;
+
+struct Misure {
+    std::map<std::string, std::vector<double>> tempi; // operation -> milliseconds
+    std::map<std::string, int> errori;
+    double addebitato = 0;     // what the workstations were charged, summed
+    double ritardoMassimo = 0; // ms an operation started after its time (the driver's lag)
+    void unisci(const Misure& altre) {
+        for (const auto& [op, t] : altre.tempi)
+            tempi[op].insert(tempi[op].end(), t.begin(), t.end());
+        for (const auto& [op, n] : altre.errori)
+            errori[op] += n;
+        addebitato += altre.addebitato;
+        ritardoMassimo = std::max(ritardoMassimo, altre.ritardoMassimo);
+    }
+};
+
+struct Evento {
+    double quando; // real seconds from the start
+    int postazione;
+    int tipo; // 0 login, 1 debit, 2 logout
+    bool operator>(const Evento& e) const { return quando > e.quando; }
+};
+
+// One thread's workstations, in time order.
+void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, int passo,
+           Orologio::time_point inizio, Misure& misure) {
+    std::mt19937 caso(primo);
+    std::uniform_real_distribution<double> uniforme(0, 1);
+    const double periodo = 30 / p.compressione;         // real seconds between debits
+    const double fine = p.minuti * 60 / p.compressione; // real seconds until the logouts
+    std::map<int, std::unique_ptr<Archivio>> archivi;
+    std::map<int, qint32> sessioni;
+    std::priority_queue<Evento, std::vector<Evento>, std::greater<>> coda;
+    for (int i = primo; i < p.postazioni; i += passo) {
+        archivi[i] = std::make_unique<Archivio>(indirizzo);
+        coda.push({uniforme(caso), i, 0});
+    }
+    while (!coda.empty()) {
+        const Evento e = coda.top();
+        coda.pop();
+        std::this_thread::sleep_until(inizio + std::chrono::duration<double>(e.quando));
+        const auto avvio = Orologio::now();
+        misure.ritardoMassimo = std::max(
+            misure.ritardoMassimo,
+            std::chrono::duration<double, std::milli>(avvio - inizio).count() - e.quando * 1000);
+        Archivio& a = *archivi[e.postazione];
+        const qint32 id = e.postazione + 1;
+        const char* nome = e.tipo == 0 ? "login" : e.tipo == 1 ? "addebito" : "logout";
+        try {
+            a.apri();
+            const QDateTime adesso = QDateTime::currentDateTime();
+            if (e.tipo == 0) {
+                const auto u = a.cercaPerCredenziali(QStringLiteral("p%1").arg(id),
+                                                     QStringLiteral("x%1").arg(id));
+                if (!u || a.UtenteGiaConnesso(id))
+                    throw ErroreArchivio("login rifiutato");
+                a.iniziaTransazione();
+                sessioni[e.postazione] =
+                    a.aggiungiSessione(id, adesso, QStringLiteral("PC%1").arg(id));
+                a.conferma();
+            } else {
+                a.iniziaTransazione();
+                if (e.tipo == 2)
+                    a.chiudiSessione(sessioni[e.postazione], id, adesso, QString(), true);
+                if (!a.addebita(id, importoAddebito))
+                    throw ErroreArchivio("utente mancante");
+                a.conferma();
+                misure.addebitato += importoAddebito;
+            }
+            a.chiudi();
+            misure.tempi[nome].push_back(
+                std::chrono::duration<double, std::milli>(Orologio::now() - avvio).count());
+        } catch (const std::exception& ex) {
+            a.chiudi();
+            if (misure.errori[nome]++ < 3)
+                std::fprintf(stderr, "%s %d: %s\n", nome, id, ex.what());
+        }
+        if (e.tipo == 0)
+            coda.push({1 + uniforme(caso) * periodo, e.postazione, 1});
+        else if (e.tipo == 1)
+            coda.push(e.quando + periodo < fine ? Evento{e.quando + periodo, e.postazione, 1}
+                                                : Evento{fine + uniforme(caso), e.postazione, 2});
+    }
+    archivi.clear();
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+double sommaSaldi(const IndirizzoArchivio& indirizzo) {
+    QSqlDatabase db = nuovaConnessione(indirizzo, QStringLiteral("zt_carico_"));
+    const QString nome = db.connectionName();
+    double somma = 0;
+    {
+        apriConnessione(db, indirizzo);
+        QSqlQuery q = esegui(db, QStringLiteral("SELECT sum(Saldo) FROM Utenti"));
+        q.next();
+        somma = q.value(0).toDouble();
+        q = QSqlQuery();
+        db.close();
+    }
+    db = QSqlDatabase();
+    rimuoviConnessione(nome);
+    return somma;
+}
+
+void preparaUtenti(const IndirizzoArchivio& indirizzo, int n) {
+    creaArchivioNuovo(indirizzo);
+    QSqlDatabase db = nuovaConnessione(indirizzo, QStringLiteral("zt_carico_"));
+    const QString nome = db.connectionName();
+    {
+        apriConnessione(db, indirizzo);
+        esegui(db, QStringLiteral("BEGIN"));
+        for (int i = 1; i <= n; ++i) {
+            RigaUtente u;
+            u.Login = QStringLiteral("p%1").arg(i);
+            u.Password = QStringLiteral("x%1").arg(i);
+            u.Saldo = saldoIniziale;
+            inserisciUtente(db, u);
+        }
+        esegui(db, QStringLiteral("COMMIT"));
+        db.close();
+    }
+    db = QSqlDatabase();
+    rimuoviConnessione(nome);
+}
+
+Parametri leggiParametri(const QStringList& a) {
+    Parametri p;
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        if (a[i] == QLatin1String("--motore"))
+            p.motore = a[i + 1] == QLatin1String("postgresql") ? TipoMotore::PostgreSQL
+                                                               : TipoMotore::SQLite;
+        else if (a[i] == QLatin1String("--postazioni"))
+            p.postazioni = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--minuti"))
+            p.minuti = a[i + 1].toDouble();
+        else if (a[i] == QLatin1String("--compressione"))
+            p.compressione = a[i + 1].toDouble();
+        else if (a[i] == QLatin1String("--fili"))
+            p.fili = a[i + 1].toInt();
+    }
+    p.fili = std::max(1, std::min(p.fili, p.postazioni));
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Parametri p = leggiParametri(app.arguments());
+    const bool server = p.motore == TipoMotore::PostgreSQL;
+    QTemporaryDir cartella;
+    std::unique_ptr<test::ClusterPostgres> cluster;
+    IndirizzoArchivio indirizzo =
+        IndirizzoArchivio::sqlite(cartella.filePath(QStringLiteral("ZentorivalExplorer.mdb")));
+    try {
+        if (server) {
+            cluster = std::make_unique<test::ClusterPostgres>(p.postazioni + 20);
+            indirizzo = cluster->creaDatabase(QStringLiteral("zentorival"));
+        }
+        preparaUtenti(indirizzo, p.postazioni);
+        const double prima = sommaSaldi(indirizzo);
+
+        std::vector<Misure> misure(static_cast<size_t>(p.fili));
+        std::vector<std::thread> fili;
+        const auto inizio = Orologio::now() + std::chrono::milliseconds(500);
+        for (int f = 0; f < p.fili; ++f)
+            fili.emplace_back(guida, std::cref(indirizzo), std::cref(p), f, p.fili, inizio,
+                              std::ref(misure[static_cast<size_t>(f)]));
+        for (std::thread& t : fili)
+            t.join();
+        Misure tutte;
+        for (const Misure& m : misure)
+            tutte.unisci(m);
+        const double dopo = sommaSaldi(indirizzo);
+
+        std::printf("motore %s, %d postazioni, %.1f minuti simulati, compressione %.0fx, %d fili\n",
+                    server ? "postgresql" : "sqlite", p.postazioni, p.minuti, p.compressione,
+                    p.fili);
+        std::printf("%-10s %8s %10s %10s %10s %7s\n", "operazione", "numero", "p50 ms", "p99 ms",
+                    "max ms", "errori");
+        int errori = 0;
+        for (const char* op : {"login", "addebito", "logout"}) {
+            const auto& t = tutte.tempi[op];
+            errori += tutte.errori[op];
+            std::printf("%-10s %8zu %10.2f %10.2f %10.2f %7d\n", op, t.size(), percentile(t, 0.5),
+                        percentile(t, 0.99),
+                        t.empty() ? 0.0 : *std::max_element(t.begin(), t.end()), tutte.errori[op]);
+        }
+        const double variazione = arrotondaEuro(prima - dopo);
+        const double addebitato = arrotondaEuro(tutte.addebitato);
+        const bool esatto = std::abs(variazione - addebitato) < 0.00005;
+        std::printf("ritardo massimo del simulatore: %.0f ms\n", tutte.ritardoMassimo);
+        std::printf("addebiti: somma addebitata %.4f, variazione dei saldi %.4f: %s\n", addebitato,
+                    variazione, esatto ? "ognuno una volta sola" : "DIFFERENZA");
+        return esatto && errori == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Errore: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "config/Installazione.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace zt {
+
+using TipoMotore = ImpostazioniArchivio::Motore;
+
+// Where an archive is: a SQLite file, or a database on a PostgreSQL server.
+struct IndirizzoArchivio {
+    TipoMotore motore = TipoMotore::SQLite;
+    QString percorsoFile; // SQLite: "<archive folder>/ZentorivalExplorer.mdb"
+    QString server;       // PostgreSQL from here on
+    int porta = 5432;
+    QString database;
+    QString utente;
+    QString password; // never shown by descrizione()
+    QString sicurezza = QStringLiteral("prefer");
+
+    static IndirizzoArchivio sqlite(const QString& percorsoFile);
+    // The server of [Archivio], with the installation's archive password.
+    static IndirizzoArchivio postgresql(const ImpostazioniArchivio& impostazioni,
+                                        const QString& password);
+    // "postgresql://USER@HOST:PORT/DATABASE"; nothing when the text is not such an address.
+    static std::optional<IndirizzoArchivio> daUrl(const QString& url);
+
+    // The file path, or the server address without password: for messages and logs.
+    QString descrizione() const;
+};
+
+// Every difference between the two engines lives here; the rest of the archive code sends the
+// same statements to both.
+class Motore {
+public:
+    explicit Motore(TipoMotore tipo) : m_tipo(tipo) {}
+    // The engine of a Qt SQL connection, from its driver.
+    static Motore di(const QSqlDatabase& db);
+    TipoMotore tipo() const { return m_tipo; }
+    bool server() const { return m_tipo == TipoMotore::PostgreSQL; }
+
+    QString driver() const;
+    // Opens `db` (added with driver()) on the archive. SQLite: without `crea` a missing file is
+    // an error. Throws ErroreArchivio; on failure the connection is closed again.
+    void apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea = false) const;
+
+    // Starts a write transaction: SQLite takes the file's write lock at once, PostgreSQL
+    // locks rows as the statements reach them (see bloccoRiga()).
+    QString inizioTransazione() const;
+    // Appended to a SELECT whose row is read and then written in the same transaction.
+    QString bloccoRiga() const;
+    // The order rows were added in: SQLite's rowid, PostgreSQL's counter field (empty: none).
+    QString ordineRighe(const QString& contatore) const;
+
+    // Column types that differ; the others are in Schema.h.
+    QString contatore() const; // AutoNumber
+    QString valuta() const;    // euro, 4 decimals
+
+    // A table or field name as the engine stores it, quoted.
+    QString nome(const QString& identificatore) const;
+    bool tabellaPresente(QSqlDatabase& db, const QString& tabella) const;
+    // Field names in table order (as stored: PostgreSQL lowers the letters).
+    QStringList campi(QSqlDatabase& db, const QString& tabella) const;
+    bool indicePresente(QSqlDatabase& db, const QString& indice) const;
+    bool chiavePrimaria(QSqlDatabase& db, const QString& tabella, const QString& campo) const;
+    // Indexes that must go before the field can be dropped.
+    QStringList indiciDaTogliere(QSqlDatabase& db, const QString& tabella,
+                                 const QString& campo) const;
+
+    // Appended to an INSERT so that idInserito() reads the counter of the new row.
+    QString restituisci(const QString& contatore) const;
+    QVariant idInserito(QSqlQuery& query) const;
+    // After rows were written with explicit counter values: the next counter comes after them.
+    void allineaContatore(QSqlDatabase& db, const QString& tabella, const QString& contatore) const;
+
+private:
+    TipoMotore m_tipo;
+};
+
+} // namespace zt

@@ -1,0 +1,201 @@
+#include "ClusterPostgres.h"
+
+#include "archive/Connessione.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <grp.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zt::test {
+
+namespace {
+
+const char* const account = "nobody";
+
+[[noreturn]] void fallisci(const QString& testo) {
+    throw std::runtime_error(testo.toStdString());
+}
+
+int portaLibera() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        fallisci(QStringLiteral("nessuna porta libera su 127.0.0.1"));
+    return server.serverPort();
+}
+
+void cedi(const QString& percorso) {
+    const passwd* pw = getpwnam(account);
+    if (!pw)
+        fallisci(QStringLiteral("manca l'account %1").arg(QLatin1String(account)));
+    if (chown(QFile::encodeName(percorso).constData(), pw->pw_uid, pw->pw_gid) != 0)
+        fallisci(QStringLiteral("chown %1 non riuscito").arg(percorso));
+}
+
+// Runs `sql` on a connection of its own; names and values come from test code.
+void esegui(const QString& utente, const QString& password, int porta, const QString& database,
+            const QStringList& istruzioni) {
+    const QString nome = nuovoNomeConnessione(QStringLiteral("zt_cluster_"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(porta);
+        db.setDatabaseName(database);
+        db.setUserName(utente);
+        db.setPassword(password);
+        if (!db.open()) {
+            const QString testo = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nome);
+            fallisci(QStringLiteral("connessione al server di prova: ") + testo);
+        }
+        for (const QString& sql :
+             QStringList{QStringLiteral("SET client_min_messages = warning")} + istruzioni) {
+            QSqlQuery q(db);
+            if (!q.exec(sql)) {
+                const QString testo = q.lastError().text();
+                q = QSqlQuery();
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(nome);
+                fallisci(sql + QStringLiteral(": ") + testo);
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+QString identificatore(const QString& nome) {
+    return QLatin1Char('"') + QString(nome).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+ClusterPostgres::ClusterPostgres(int connessioniMassime)
+    : m_dir(std::make_unique<QTemporaryDir>()),
+      m_bin(qEnvironmentVariable("ZT_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))) {
+    if (!m_dir->isValid())
+        fallisci(QStringLiteral("cartella temporanea non creata"));
+    m_dati = m_dir->filePath(QStringLiteral("dati"));
+    const QString socket = m_dir->filePath(QStringLiteral("socket"));
+    const QString filePassword = m_dir->filePath(QStringLiteral("password"));
+    m_passwordAmministratore =
+        QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral("Zt");
+    {
+        QFile f(filePassword);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m_passwordAmministratore.toUtf8()) < 0)
+            fallisci(QStringLiteral("file della password non scritto"));
+    }
+    for (const QString& p : {m_dir->path(), filePassword})
+        if (geteuid() == 0)
+            cedi(p);
+    comando(QStringLiteral("initdb"),
+            {QStringLiteral("-D"), m_dati, QStringLiteral("-U"), QStringLiteral("postgres"),
+             QStringLiteral("--auth=scram-sha-256"), QStringLiteral("--pwfile=") + filePassword,
+             QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale")});
+    QFile::remove(filePassword);
+    comando(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("mkdir -p \"$1\""), QStringLiteral("-"), socket});
+    // A port found free can be taken before the server binds it: try a few.
+    for (int tentativo = 0; !m_avviato; ++tentativo) {
+        m_porta = portaLibera();
+        try {
+            comando(QStringLiteral("pg_ctl"),
+                    {QStringLiteral("-D"), m_dati, QStringLiteral("-l"),
+                     m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                     QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-o"),
+                     QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c "
+                                    "max_connections=%3 -c shared_buffers=32MB")
+                         .arg(m_porta)
+                         .arg(socket)
+                         .arg(connessioniMassime),
+                     QStringLiteral("start")});
+            m_avviato = true;
+        } catch (const std::runtime_error&) {
+            if (tentativo >= 3)
+                throw;
+        }
+    }
+    comeAmministratore(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                           .arg(QLatin1String(ruolo), QLatin1String(password)));
+}
+
+ClusterPostgres::~ClusterPostgres() {
+    try {
+        ferma();
+    } catch (const std::exception&) {
+        // The folder goes anyway; a server left running is reported by pg_ctl's own log.
+    }
+}
+
+void ClusterPostgres::ferma() {
+    if (!m_avviato)
+        return;
+    m_avviato = false;
+    comando(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_dati, QStringLiteral("-w"), QStringLiteral("-m"),
+             QStringLiteral("fast"), QStringLiteral("stop")});
+}
+
+void ClusterPostgres::comando(const QString& programma, const QStringList& argomenti) {
+    const QString percorso =
+        programma == QLatin1String("bash") ? programma : m_bin + QLatin1Char('/') + programma;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setWorkingDirectory(m_dir->path());
+    if (geteuid() == 0)
+        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QLatin1String(account),
+                                                       QStringLiteral("--"), percorso} +
+                                               argomenti);
+    else
+        p.start(percorso, argomenti);
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        QFile log(m_dir->filePath(QStringLiteral("server.log")));
+        const QByteArray registro = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        fallisci(QStringLiteral("%1 non riuscito: %2 %3 %4")
+                     .arg(programma, p.errorString(), QString::fromLocal8Bit(p.readAll()),
+                          QString::fromLocal8Bit(registro)));
+    }
+}
+
+void ClusterPostgres::comeAmministratore(const QString& sql) {
+    esegui(QStringLiteral("postgres"), m_passwordAmministratore, m_porta,
+           QStringLiteral("postgres"), {sql});
+}
+
+IndirizzoArchivio ClusterPostgres::creaDatabase(const QString& nome) {
+    comeAmministratore(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identificatore(nome)));
+    comeAmministratore(QStringLiteral("CREATE DATABASE %1 OWNER %2")
+                           .arg(identificatore(nome), QLatin1String(ruolo)));
+    ImpostazioniArchivio impostazioni;
+    impostazioni.motore = TipoMotore::PostgreSQL;
+    impostazioni.server = QStringLiteral("127.0.0.1");
+    impostazioni.porta = m_porta;
+    impostazioni.database = nome;
+    impostazioni.utente = QLatin1String(ruolo);
+    // The loopback server of the tests has no certificate.
+    impostazioni.sicurezza = QStringLiteral("prefer");
+    return IndirizzoArchivio::postgresql(impostazioni, QLatin1String(password));
+}
+
+void ClusterPostgres::svuota(const IndirizzoArchivio& a) {
+    esegui(a.utente, a.password, m_porta, a.database,
+           {QStringLiteral("DROP SCHEMA public CASCADE"), QStringLiteral("CREATE SCHEMA public")});
+}
+
+void ClusterPostgres::interrompiConnessioni() {
+    comeAmministratore(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                      "WHERE usename = '%1'")
+                           .arg(QLatin1String(ruolo)));
+}
+
+} // namespace zt::test

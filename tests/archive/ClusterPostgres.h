@@ -1,0 +1,48 @@
+#pragma once
+
+#include "archive/Motore.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace zt::test {
+
+// A private PostgreSQL server for tests and benchmarks: a new cluster (initdb) in a temporary
+// folder, started with pg_ctl on a free loopback port and stopped by the destructor. When the
+// process runs as root the server runs as the unprivileged account "nobody" (initdb refuses
+// root). The archive's role "zentorival" logs in with the standard installation's
+// PasswordArchivio. Every failure throws std::runtime_error with the server's log.
+class ClusterPostgres {
+public:
+    static constexpr const char* password = "trabucolo"; // PasswordArchivio of dist/
+    static constexpr const char* ruolo = "zentorival";
+
+    explicit ClusterPostgres(int connessioniMassime = 100);
+    ~ClusterPostgres();
+    ClusterPostgres(const ClusterPostgres&) = delete;
+    ClusterPostgres& operator=(const ClusterPostgres&) = delete;
+
+    int porta() const { return m_porta; }
+    // A database owned by the archive's role; `nome` comes from the test's own code.
+    IndirizzoArchivio creaDatabase(const QString& nome);
+    // Empties a database of that role: every table goes.
+    void svuota(const IndirizzoArchivio& indirizzo);
+    // Ends every server connection of the archive's role (a server restart as seen by clients).
+    void interrompiConnessioni();
+    // Runs a statement as the superuser on the "postgres" database.
+    void comeAmministratore(const QString& sql);
+
+private:
+    void comando(const QString& programma, const QStringList& argomenti);
+    void ferma();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bin;
+    QString m_dati;
+    QString m_passwordAmministratore;
+    int m_porta = 0;
+    bool m_avviato = false;
+};
+
+} // namespace zt::test
