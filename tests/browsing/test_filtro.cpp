@@ -157,10 +157,10 @@ private slots:
         std::optional<qint64> finestra;
         bool annulla = true;
         int risposte = 0;
-        browser.gestori.newWindow([&](std::optional<qint64> f, bool a) {
+        browser.gestori.newWindow([&](std::optional<qint64> f, bool annullata) {
             ++risposte;
             finestra = f;
-            annulla = a;
+            annulla = annullata;
         });
         QCOMPARE(risposte, 1);
         // Without a window the browser opens the page its own way.

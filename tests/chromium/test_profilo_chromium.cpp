@@ -2,6 +2,9 @@
 #include "support/Supporto.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +27,37 @@ private slots:
             QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             (QStringList{QStringLiteral("altro"), QStringLiteral("zentorival-chromium-file")}));
         QCOMPARE(ProfiloChromium::rimuoviRimasti(base.filePath(QStringLiteral("non-esiste"))), 0);
+    }
+
+    // Downloads go without a question into the profile, removed with it; nothing the customer
+    // types is kept.
+    void scaricatiNelProfiloESenzaPassword() {
+        QTemporaryDir base;
+        QString cartella;
+        {
+            ProfiloChromium profilo(base.path(), {}, {});
+            cartella = profilo.cartella();
+            QFile f(QDir(cartella).filePath(QStringLiteral("Default/Preferences")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QJsonObject p = QJsonDocument::fromJson(f.readAll()).object();
+            const QString scaricati = QDir(cartella).filePath(QStringLiteral("Scaricati"));
+            QVERIFY(QFileInfo(scaricati).isDir());
+            const QJsonObject download = p.value(QStringLiteral("download")).toObject();
+            QCOMPARE(download.value(QStringLiteral("default_directory")).toString(), scaricati);
+            QCOMPARE(download.value(QStringLiteral("prompt_for_download")).toBool(true), false);
+            QCOMPARE(p.value(QStringLiteral("savefile"))
+                         .toObject()
+                         .value(QStringLiteral("default_directory"))
+                         .toString(),
+                     scaricati);
+            QCOMPARE(p.value(QStringLiteral("credentials_enable_service")).toBool(true), false);
+            QCOMPARE(p.value(QStringLiteral("autofill"))
+                         .toObject()
+                         .value(QStringLiteral("profile_enabled"))
+                         .toBool(true),
+                     false);
+        }
+        QVERIFY(!QFileInfo::exists(cartella));
     }
 };
 
