@@ -10,8 +10,6 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zt;
 using namespace zt::test;
@@ -31,30 +29,6 @@ qint64 righeAperte(Banco& b) {
     q.finish();
     b.archivio->chiudi();
     return n;
-}
-
-// Applies the journal in a child process that stops dead after `passo`, as a power cut would.
-bool applicaEArrestaDopo(Banco& b, const char* passo) {
-    const QString cartella = QFileInfo(b.sessione->giornale().percorsoFile()).path();
-    const pid_t figlio = fork();
-    if (figlio < 0)
-        return false;
-    if (figlio == 0) {
-        GiornaleChiusure giornale(cartella);
-        giornale.osservaPassi([&](const char* p) {
-            if (qstrcmp(p, passo) == 0)
-                _exit(0);
-        });
-        Archivio archivio(b.fileArchivio);
-        try {
-            archivio.apri();
-            giornale.applica(archivio);
-        } catch (...) {
-        }
-        _exit(0);
-    }
-    int stato = 0;
-    return waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato);
 }
 
 } // namespace
@@ -139,7 +113,7 @@ void TestInvariantiDenaro::sessioniCasuali() {
                 QCOMPARE(b.sessione->giornale().voci().size(), 1);
                 if (guasto == Guasto::AlLogoutConArresto) {
                     ++arresti;
-                    QVERIFY(applicaEArrestaDopo(b, passiGiornale[caso.bounded(6)]));
+                    QVERIFY(b.applicaGiornaleFermandosiDopo(passiGiornale[caso.bounded(6)]));
                 }
             }
         }
