@@ -6,7 +6,7 @@ command -v clang-format-14 >/dev/null || {
     echo "clang-format-14 mancante: eseguire scripts/installa-dipendenze.sh" >&2
     exit 1
 }
-mapfile -t sorgenti < <(find src tools tests bench -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+mapfile -t sorgenti < <(find src tools tests bench fuzz -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 if [[ "${1:-}" == "-i" ]]; then
     clang-format-14 -i "${sorgenti[@]}"
     exit 0

@@ -10,6 +10,7 @@ PACCHETTI=(
   chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
   python3
+  clang-14 libclang-rt-14-dev llvm-14 util-linux
 )
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

@@ -5,15 +5,20 @@
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <X11/Xlib.h>
+#include <functional>
 
 using namespace zt;
 
@@ -143,7 +148,9 @@ struct ClientDiProva {
         }
     }
 
-    bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno) {
+    // `prima`: run on the prepared archive before the client starts.
+    bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno,
+               const std::function<bool()>& prima = {}) {
         QList<QPair<QByteArray, QByteArray>> sostituzioni;
         if (guasto == Guasto::BrowserAssente)
             sostituzioni.append({"Browser=", postazione.dir.filePath("assente").toUtf8()});
@@ -160,6 +167,8 @@ struct ClientDiProva {
                 return false;
             f.write(QByteArray(4096, 'x'));
         }
+        if (prima && !prima())
+            return false;
         explorer.setProcessEnvironment(postazione.ambiente);
         explorer.setProcessChannelMode(QProcess::ForwardedChannels);
         explorer.start(postazione.programma);
@@ -170,6 +179,43 @@ struct ClientDiProva {
     QString registro() {
         QFile f(postazione.fileRegistroUtente());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Points the shared settings at this manager host.
+    bool impostaGestore(const QString& host) {
+        QFile ini(archivi + QStringLiteral("/ZentorivalExplorer.ini"));
+        if (!ini.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray testo = ini.readAll();
+        ini.close();
+        testo.replace("NomeHostServer=localhost", "NomeHostServer=" + host.toLatin1());
+        return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(testo) > 0;
+    }
+
+    // Logs in by typing the credentials into the login window.
+    bool accedi(const QString& display, const QString& utente, const QString& password) {
+        unsigned long finestra = 0;
+        // The window exists before it is mapped; focus it once it can take the focus.
+        if (!attendi([&] { return (finestra = cercaFinestra(display, "Autenticazione")) != 0; }) ||
+            !attendi([&] {
+                return test::xdotool(display, {"windowfocus", "--sync", QString::number(finestra)});
+            }))
+            return false;
+        return test::xdotool(display, {"type", "--delay", "50", utente}) &&
+               test::xdotool(display, {"key", "Tab"}) &&
+               test::xdotool(display, {"type", "--delay", "50", password}) &&
+               test::xdotool(display, {"key", "Return"});
+    }
+
+    // Waits, letting events run, until `fatto` holds; false when it never did.
+    static bool attendi(const std::function<bool()>& fatto) {
+        const QDeadlineTimer scadenza(90000);
+        while (!fatto()) {
+            if (scadenza.hasExpired())
+                return false;
+            QTest::qWait(200);
+        }
+        return true;
     }
 
     // One SQL query on the archive through the sqlite3 program.
@@ -192,8 +238,8 @@ public:
 
 private slots:
     void init() {
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QFAIL("xdotool non installato");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "xdotool non installato (pacchetto xdotool)");
     }
 
     void chiusuraConPasswordPredefinita() {
@@ -270,16 +316,7 @@ private slots:
     void arrestoDelSistemaChiudeLaSessione() {
         ClientDiProva c;
         QVERIFY(c.avvia(m_display));
-        unsigned long finestra = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
-                                 90000);
-        // The window exists before it is mapped; focus it once it can take the focus.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            test::xdotool(m_display, {"windowfocus", "--sync", QString::number(finestra)}), 60000);
-        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "mario"}));
-        QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
-        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "rossi"}));
-        QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+        QVERIFY(c.accedi(m_display, QStringLiteral("mario"), QStringLiteral("rossi")));
         QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
                                                        "SessioneAperta <> 0")),
                                   QStringLiteral("1"), 90000);
@@ -292,6 +329,61 @@ private slots:
         QCOMPARE(c.sql(QStringLiteral("select SessioneAperta, Fine is not null, "
                                       "Log like '%*%' from Sessioni")),
                  QStringLiteral("0|1|1"));
+    }
+
+    // The manager's commands over a real connection reach the session of the whole client: a
+    // credit keeps a prepaid session going past the end of its old credit, and the close
+    // command ends it and the logout is announced.
+    void comandiDelGestore() {
+        // A loopback address of its own, so that the fixed port clashes with nothing.
+        QTcpServer gestore;
+        QString host;
+        for (int i = 0; i < 100 && host.isEmpty(); ++i) {
+            auto* caso = QRandomGenerator::global();
+            const QString prova = QStringLiteral("127.%1.%2.%3")
+                                      .arg(caso->bounded(1, 255))
+                                      .arg(caso->bounded(0, 256))
+                                      .arg(caso->bounded(1, 255));
+            if (gestore.listen(QHostAddress(prova), 9393))
+                host = prova;
+        }
+        QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
+
+        ClientDiProva c;
+        // Anna is prepaid: 0,02 euro at 3,00 an hour last 24 seconds.
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            return c.impostaGestore(host) &&
+                   c.sql(QStringLiteral("update Utenti set Saldo = 0.02 where Login = 'anna'; "
+                                        "select changes()")) == QStringLiteral("1");
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(gestore.hasPendingConnections(), 90000);
+        QTcpSocket* postazione = gestore.nextPendingConnection();
+        QByteArray ricevuto;
+        const auto riceve = [&](const QByteArray& atteso) {
+            ricevuto += postazione->readAll();
+            return ricevuto.contains(atteso);
+        };
+        QVERIFY(c.accedi(m_display, QStringLiteral("anna"), QStringLiteral("bianchi")));
+        QTRY_VERIFY_WITH_TIMEOUT(riceve("TipoMessaggio=1\r\n"), 90000);
+
+        postazione->write("TipoMessaggio=6\r\nValore=5\r\n");
+        // Once the periodic debit has taken more than the old credit, the client has run past
+        // its end: the session goes on only because the credit reached it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            c.sql(QStringLiteral("select Saldo < 0 from Utenti where Login = 'anna'")) ==
+                QStringLiteral("1"),
+            180000);
+        QVERIFY(!riceve("TipoMessaggio=2"));
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0")),
+                 QStringLiteral("1"));
+
+        postazione->write("TipoMessaggio=3\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(riceve("TipoMessaggio=2\r\n"), 90000);
+        // The manager closes the row itself; the prepaid balance is not left below zero.
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0")),
+                 QStringLiteral("1"));
+        QCOMPARE(c.sql(QStringLiteral("select Saldo from Utenti where Login = 'anna'")),
+                 QStringLiteral("0.0"));
     }
 };
 

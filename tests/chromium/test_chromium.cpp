@@ -205,9 +205,9 @@ private slots:
     // On a real X server: "menus hidden" is an app window (titled by its page alone, classed
     // by its address), "menus shown" a normal browser window.
     void finestreSulloSchermo() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-            QSKIP("Xvfb o xwininfo non installati");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+                     !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty(),
+                 "Xvfb o xwininfo non installati (pacchetti xvfb, x11-utils)");
         m_xvfb = std::make_unique<QProcess>();
         m_xvfb->start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zt::test {
 
@@ -120,6 +123,31 @@ void Banco::esegui(const QString& sql) {
     archivio->chiudi();
     if (!ok)
         throw std::runtime_error((sql + QStringLiteral(": ") + errore).toStdString());
+}
+
+bool Banco::applicaGiornaleFermandosiDopo(const char* passo) {
+    constexpr int fermato = 42;
+    const QString cartellaGiornale = QFileInfo(sessione->giornale().percorsoFile()).path();
+    const pid_t figlio = fork();
+    if (figlio < 0)
+        return false;
+    if (figlio == 0) {
+        GiornaleChiusure giornale(cartellaGiornale);
+        giornale.osservaPassi([&](const char* p) {
+            if (qstrcmp(p, passo) == 0)
+                _exit(fermato);
+        });
+        Archivio altro(fileArchivio);
+        try {
+            altro.apri();
+            giornale.applica(altro);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int stato = 0;
+    return waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato) &&
+           WEXITSTATUS(stato) == fermato;
 }
 
 void Banco::archivioRaggiungibile(bool si) {

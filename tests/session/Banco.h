@@ -138,6 +138,9 @@ public:
     std::optional<RigaSessione> sessione_(qint32 idSessione);
     qint64 righeSessioni();
     void esegui(const QString& sql);
+    // Applies the journal in a child process that stops dead right after step `passo`, as a
+    // power cut would (its open transaction is abandoned). True when it stopped there.
+    bool applicaGiornaleFermandosiDopo(const char* passo);
     // Makes the archive file unreachable or reachable again.
     void archivioRaggiungibile(bool si);
 

@@ -1,16 +1,12 @@
 #include "Banco.h"
 
-#include <QFileInfo>
 #include <QTest>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zt;
 using namespace zt::test;
 
 namespace {
 constexpr qint64 minuto = 60'000;
-constexpr int uscitaArresto = 42;
 } // namespace
 
 // A settlement left in the journal is applied exactly once, wherever the program stops while
@@ -51,28 +47,7 @@ void TestGiornaleArresti::arrestoAOgniPasso() {
     QCOMPARE(b.sessione->giornale().voci().size(), 1);
     QCOMPARE(b.saldo(id), 9.5); // the first ten minutes only
 
-    const QString cartella = QFileInfo(b.sessione->giornale().percorsoFile()).path();
-    const pid_t figlio = fork();
-    QVERIFY(figlio >= 0);
-    if (figlio == 0) {
-        // The program, stopped dead at the chosen step.
-        GiornaleChiusure giornale(cartella);
-        giornale.osservaPassi([&](const char* p) {
-            if (passo == p)
-                _exit(uscitaArresto);
-        });
-        Archivio archivio(b.fileArchivio);
-        try {
-            archivio.apri();
-            giornale.applica(archivio);
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    int stato = 0;
-    QCOMPARE(waitpid(figlio, &stato, 0), figlio);
-    QVERIFY(WIFEXITED(stato));
-    QCOMPARE(WEXITSTATUS(stato), uscitaArresto);
+    QVERIFY(b.applicaGiornaleFermandosiDopo(passo.constData()));
 
     // The next start.
     b.sessione->applicaGiornale();

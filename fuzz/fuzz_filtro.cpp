@@ -1,0 +1,45 @@
+// The page filter on any addresses: the first line sets the current domain, the next ones are
+// favourites, the last one is the page asked for. Nothing crashes, and a refused page shows
+// exactly one refusal.
+#include "Ingresso.h"
+#include "browsing/Navigazione.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/StatoFinestra.h"
+#include "platform/clock/FakeClock.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
+    using namespace zt;
+    static const QTemporaryDir cartella;
+    static const CodePage codePage;
+    static const FakeRegionalSettings regionali;
+    static const FakeSystemInfo sistema;
+    static const FakeClock clock;
+    static TClientConfig client(cartella.path());
+    static TConfig config(cartella.path(), QStringLiteral("pelorinx"),
+                          QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"), codePage, regionali,
+                          sistema);
+    config.HomePage = QStringLiteral("http://www.esempio.it/");
+
+    QStringList righe = fuzz::testo(dati, n).split(QLatin1Char('\n'));
+    StatoFinestra stato;
+    stato.LinkEsterniDisabilitati = true;
+    FakeMessaggi messaggi;
+    Navigazione navigazione({stato, client, config, messaggi, clock, regionali, codePage,
+                             [] { return QList<RigaPreferito>(); }});
+    navigazione.ImpostaDominiocorrente(righe.takeFirst());
+    const QString pagina = righe.isEmpty() ? QString() : righe.takeLast();
+    stato.UrlPreferiti = righe;
+    bool annulla = false;
+    navigazione.ChromiumPrimaDiNavigare(pagina, annulla);
+    if (messaggi.voci.size() != (annulla ? 1u : 0u))
+        fuzz::violazione("rifiuto senza un solo messaggio");
+    navigazione.ChromiumPaginaCaricata(pagina);
+    return 0;
+}
