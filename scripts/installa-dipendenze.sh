@@ -9,6 +9,7 @@ PACCHETTI=(
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
+  dpkg-dev lintian x11-xserver-utils adduser
 )
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

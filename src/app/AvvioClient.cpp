@@ -98,7 +98,7 @@ int avviaClient(int argc, char* argv[]) {
     RegistroFile registro(installazione, &messaggi);
     CriteriWindows criteri(registro, client, config, versioneWindows);
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
-    ProcessiLinux processi;
+    ProcessiLinux processi(3000, installazione.avvioClienti);
     X11IdleTime inattivita;
     X11FolderWindows finestreCartelle(installazione.fileManager);
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
@@ -169,7 +169,8 @@ int avviaClient(int argc, char* argv[]) {
 
         // A stop of the system (service stop, shutdown) ends the program through its normal
         // sequence and never leaves a customer's session open or unsettled. A login attempt
-        // under way finishes first. exit(), not quit(): quit() would ask the window to close,
+        // under way finishes first; the status tells the stop from the administrator's close.
+        // exit(), not quit(): quit() would ask the window to close,
         // which asks for the administrator password.
         QTimer attesaFine;
         attesaFine.setInterval(100);
@@ -179,7 +180,7 @@ int avviaClient(int argc, char* argv[]) {
             attesaFine.stop();
             if (stato.UtenteConnesso)
                 s.btLogoutClick();
-            QCoreApplication::exit(0);
+            QCoreApplication::exit(esitoArresto);
         });
         FineRichiesta fine([&attesaFine] { attesaFine.start(); });
 

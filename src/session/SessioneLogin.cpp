@@ -47,7 +47,8 @@ private:
 };
 
 SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
-    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
+    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()),
+      m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
     return formattaImporto(importo, regionali);
@@ -156,6 +157,7 @@ void SessioneLogin::Login(const RigaUtente& utente) {
     m_c.stato.UtenteConnesso = true;
     m_c.stato.InizioSessione = adesso;
     m_c.stato.UltimoAddebito = adesso;
+    registraSessione(adesso);
     m_c.finestra.abilitaTimerAddebito(true);
     m_c.finestra.ImpostaFinestra(&utente);
     m_c.finestra.processaMessaggi();
@@ -222,7 +224,10 @@ void SessioneLogin::TimerAggiornaTimer() {
     if (!s.UtenteConnesso || m_occupato > 0)
         return;
     m_c.finestra.portaInCima();
-    const qint64 trascorsi = s.InizioSessione.msecsTo(m_c.clock.adesso());
+    const QDateTime adesso = m_c.clock.adesso();
+    if (m_ultimoBattito.msecsTo(adesso) >= SessioneInCorso::intervalloBattitoMs)
+        registraSessione(adesso);
+    const qint64 trascorsi = s.InizioSessione.msecsTo(adesso);
     const QString durata = testoDurata(trascorsi, m_c.regionali);
     if (m_c.config.NavigazioneGratis) {
         m_c.finestra.impostaTestoOrologio(QStringLiteral(" Tempo : ") + durata);
@@ -277,8 +282,10 @@ void SessioneLogin::TimerAddebitoTimer() {
             costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario));
         m_c.archivio.conferma();
         m_c.archivio.chiudi();
-        if (saldo)
+        if (saldo) {
             s.UltimoAddebito = adesso;
+            registraSessione(adesso);
+        }
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
@@ -317,12 +324,14 @@ void SessioneLogin::Logout(bool chiudiRiga) {
             m_c.archivio.addebita(chiusura.IDUtente, chiusura.importo, chiusura.azzeraSeNegativo);
         m_c.archivio.conferma();
         m_c.archivio.chiudi();
+        m_inCorso.rimuovi();
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
                  QString::fromUtf8(e.what());
         try {
             m_giornale.aggiungi(chiusura);
+            m_inCorso.rimuovi();
         } catch (const std::exception& scrittura) {
             errore += QLatin1Char('\n') + QString::fromUtf8(scrittura.what());
         }
@@ -379,6 +388,7 @@ void SessioneLogin::eseguiRinviati() {
 // ---- journal -------------------------------------------------------------------------------
 
 void SessioneLogin::applicaGiornaleAperto() {
+    riprendiSessioneInterrotta();
     try {
         m_giornale.applica(m_c.archivio);
     } catch (const std::exception&) {
@@ -386,8 +396,44 @@ void SessioneLogin::applicaGiornaleAperto() {
     }
 }
 
+// Written at login, after each debit and every few seconds of the clock, so that a client that
+// dies leaves what its successor needs to settle the session.
+void SessioneLogin::registraSessione(const QDateTime& momento) {
+    const StatoFinestra& s = m_c.stato;
+    m_ultimoBattito = momento;
+    try {
+        m_inCorso.registra({m_c.clientConfig.IDSessioneCorrente, m_c.clientConfig.IDUtenteCorrente,
+                            s.UltimoAddebito, momento, s.SessionLog,
+                            s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito});
+        m_registroNonScritto = false;
+    } catch (const std::exception& e) {
+        if (!std::exchange(m_registroNonScritto, true))
+            m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+}
+
+// A record left while nobody is logged in means the previous client died during a session: its
+// settlement goes into the journal (applied once, as any other entry), then the record goes.
+void SessioneLogin::riprendiSessioneInterrotta() {
+    if (m_c.stato.UtenteConnesso)
+        return;
+    const auto interrotta = m_inCorso.leggi();
+    if (!interrotta)
+        return;
+    const double costoOrario = m_c.config.NavigazioneGratis ? 0.0 : m_c.config.CostoOrario;
+    try {
+        m_giornale.aggiungi(SessioneInCorso::chiusuraDopoInterruzione(*interrotta, costoOrario));
+        m_inCorso.rimuovi();
+    } catch (const std::exception& e) {
+        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+}
+
 void SessioneLogin::ApplicaGiornale() {
-    if (m_giornale.vuoto() || m_occupato > 0)
+    if (m_occupato > 0)
+        return;
+    riprendiSessioneInterrotta();
+    if (m_giornale.vuoto())
         return;
     try {
         m_c.archivio.apri();

@@ -2,6 +2,7 @@
 
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
+#include "session/SessioneInCorso.h"
 
 #include <QString>
 #include <optional>
@@ -79,7 +80,8 @@ public:
     bool PasswordKeyPress(int tasto);
 
     // Applies settlements left by a logout during an archive outage (at start and before every
-    // archive operation). Never throws: what cannot be applied waits for the next time.
+    // archive operation), and at start settles the session a client that died left open. Never
+    // throws: what cannot be applied waits for the next time.
     void ApplicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
     // True while a login attempt runs (it pumps messages; what would end it waits).
@@ -98,9 +100,14 @@ private:
     void completaLogin(const RigaUtente& utente);
     void eseguiRinviati();
     void applicaGiornaleAperto();
+    void registraSessione(const QDateTime& momento);
+    void riprendiSessioneInterrotta();
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
+    SessioneInCorso m_inCorso;
+    QDateTime m_ultimoBattito;         // last time the open session's record was written
+    bool m_registroNonScritto = false; // its failure is reported once, not every tick
     int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
     std::vector<Rinviato> m_rinviati;
 };

@@ -39,6 +39,8 @@ quint64 tempoAvvio(pid_t pid, bool* zombie = nullptr) {
 } // namespace
 
 bool ProcessiLinux::avvia(const QString& percorso) {
+    if (!m_avvioClienti.isEmpty())
+        return QProcess::startDetached(m_avvioClienti, {percorso});
     return QProcess::startDetached(percorso, {});
 }
 
@@ -78,6 +80,8 @@ std::vector<ProcessiLinux::Processo> ProcessiLinux::trova(const QString& nome) {
 
 std::optional<bool> ProcessiLinux::termina(const QString& nome) {
     std::optional<bool> esito;
+    if (!m_avvioClienti.isEmpty())
+        esito = QProcess::execute(m_avvioClienti, {}) == 0; // quick: a kill(-1) and its end
     std::vector<Processo> inviati;
     for (const Processo& p : trova(nome)) {
         esito = ::kill(p.pid, SIGTERM) == 0;

@@ -10,9 +10,15 @@ namespace zt {
 // with SIGTERM, then SIGKILL after a grace period for those still there. The second signal is
 // sent from the event loop, so the window never waits; a process id that was reused in the
 // meantime (another start time) is left alone.
+//
+// With `avvioClienti` (a kiosk installation's zentorival-esegui) programs start through that
+// helper under the customers' account, and ending a program also ends every process of that
+// account: the client may not signal them itself, and what the customer started from a
+// program ends with it.
 class ProcessiLinux final : public IProcessi {
 public:
-    explicit ProcessiLinux(int grazia_ms = 3000) : m_graziaMs(grazia_ms) {}
+    explicit ProcessiLinux(int grazia_ms = 3000, QString avvioClienti = {})
+        : m_graziaMs(grazia_ms), m_avvioClienti(std::move(avvioClienti)) {}
 
     bool avvia(const QString& percorso) override;
     std::optional<bool> termina(const QString& nome) override;
@@ -26,6 +32,7 @@ public:
 
 private:
     int m_graziaMs;
+    QString m_avvioClienti;
 };
 
 } // namespace zt
