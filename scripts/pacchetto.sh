@@ -66,10 +66,12 @@ install -m 0755 dist/debian/postinst dist/debian/postrm "$STAGE/DEBIAN/"
 echo /etc/zentorival/installazione.ini >"$STAGE/DEBIAN/conffiles"
 mkdir -p "$LAVORO/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$NOME" "$NOME" >"$LAVORO/debian/control"
-LIBRERIE="$(cd "$LAVORO" && dpkg-shlibdeps -O -e"$STAGE"/usr/bin/zentorival-* \
-  -e"$STAGE/usr/lib/zentorival/zentorival-supervisore" \
-  -e"$STAGE/usr/lib/zentorival/zentorival-esegui" 2>/dev/null |
-  sed -n 's/^shlibs:Depends=//p')"
+ESEGUIBILI=()
+for f in "$STAGE"/usr/bin/zentorival-* "$STAGE"/usr/lib/zentorival/zentorival-{supervisore,esegui}; do
+  ESEGUIBILI+=("-e$f")
+done
+LIBRERIE="$(cd "$LAVORO" && dpkg-shlibdeps -O "${ESEGUIBILI[@]}" | sed -n 's/^shlibs:Depends=//p')"
+[ -n "$LIBRERIE" ] || { echo "dpkg-shlibdeps non ha trovato le librerie" >&2; exit 1; }
 # Qt's plug-ins (X11 platform, SQLite driver) and the programs the client starts are not seen
 # by the library scan.
 DIPENDENZE="$LIBRERIE, adduser, qt6-qpa-plugins, libqt6sql6-sqlite, chromium, x11-xserver-utils"

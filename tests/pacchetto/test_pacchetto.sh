@@ -18,8 +18,9 @@ DEB="$(ZT_SENZA_COMPILARE=1 bash "$SORGENTI/scripts/pacchetto.sh" | tail -n 1)"
 echo "Pacchetto: $DEB"
 dpkg-deb --info "$DEB"
 
-# lintian: no error (warnings and notes are printed, not fatal).
-RAPPORTO="$(lintian --no-tag-display-limit "$DEB" || true)"
+# lintian: no error (warnings and notes are printed, not fatal). The installation file is
+# shipped 0600 on purpose (a warning): it must never be readable, even before postinst runs.
+RAPPORTO="$(lintian --tag-display-limit 0 "$DEB" 2>/dev/null || true)"
 echo "$RAPPORTO"
 if grep -q '^E:' <<<"$RAPPORTO"; then
   fallito "lintian riporta errori"
