@@ -107,7 +107,7 @@ void BM_UtenteGiaConnesso(benchmark::State& state) {
     archivio.apri();
     std::mt19937 caso(2);
     misura(state,
-           [&] { benchmark::DoNotOptimize(archivio.utenteGiaConnesso(utenteCasuale(caso))); });
+           [&] { benchmark::DoNotOptimize(archivio.UtenteGiaConnesso(utenteCasuale(caso))); });
 }
 
 void BM_AggiungiSessione(benchmark::State& state) {

@@ -103,7 +103,7 @@ static void BM_ArchivioLogin(benchmark::State& state) {
             a.apri();
             const auto u = a.cercaPerCredenziali(QStringLiteral("utente%1").arg(n),
                                                  QStringLiteral("pw%1").arg(n));
-            benchmark::DoNotOptimize(a.utenteGiaConnesso(u->IDUtente));
+            benchmark::DoNotOptimize(a.UtenteGiaConnesso(u->IDUtente));
             a.iniziaTransazione();
             a.aggiungiSessione(u->IDUtente, adesso, QStringLiteral("POSTAZIONE01"));
             a.addebita(u->IDUtente, 0.50);

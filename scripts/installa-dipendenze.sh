@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, everything needed to build, run and test the client.
 set -euo pipefail
 PACCHETTI=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config clang-format-14
   qt6-base-dev libqt6sql6-sqlite qt6-websockets-dev libgl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   libx11-dev libxss-dev libxtst-dev

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, checks the format, builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/installa-dipendenze.sh
+# Unformatted code fails the tests before anything is built.
+bash scripts/formato.sh
 bash scripts/compila.sh
 cd build
 ctest --output-on-failure --timeout 600 "$@"

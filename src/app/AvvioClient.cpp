@@ -87,7 +87,7 @@ int avviaClient(int argc, char* argv[]) {
     VicinatoReteLinux rete(installazione.computerRete, installazione.radiceRete);
     TdmDatiStile dmDatiStile(
         client, config, installazione,
-        {messaggi, rete, lettore, [&client] { MostraConfigurazione(client); }, cursoreAttesa});
+        {messaggi, rete, lettore, [&client] { mostraConfigurazione(client); }, cursoreAttesa});
     try {
         dmDatiStile.DataModuleCreate();
     } catch (const std::exception& e) {
@@ -130,7 +130,7 @@ int avviaClient(int argc, char* argv[]) {
         archivio.chiudi();
         // What a logout during an archive outage left is settled now.
         if (sessione)
-            sessione->ApplicaGiornale();
+            sessione->applicaGiornale();
     };
 
     int esito = 0;

@@ -70,12 +70,12 @@ TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
         IMessaggi* messaggi = servizi.messaggi;
         // Without a parent, so that the dialog is centred on the screen.
         servizi.chiediPasswordAmministratore = [config, messaggi] {
-            return ChiediPasswordAmministratore(*config, *messaggi);
+            return chiediPasswordAmministratore(*config, *messaggi);
         };
     }
     if (!servizi.mostraConfigurazione) {
         TClientConfig* client = servizi.client;
-        servizi.mostraConfigurazione = [client] { MostraConfigurazione(*client); };
+        servizi.mostraConfigurazione = [client] { mostraConfigurazione(*client); };
     }
     m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
                                               static_cast<IVistaFinestra&>(*this));

@@ -185,7 +185,7 @@ std::optional<RigaUtente> Archivio::cercaPerId(qint32 idUtente) {
                        {{QStringLiteral(":id"), idUtente}});
 }
 
-bool Archivio::utenteGiaConnesso(qint32 idUtente) {
+bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
     QSqlQuery q = prepara(m_nomeConnessione, testoSessioneAperta(idUtente));
     esegui(q);
     return q.next();

@@ -48,7 +48,7 @@ public:
     std::optional<RigaUtente> cercaPerId(qint32 idUtente);
 
     // True when the user has at least one row of `Sessioni` with SessioneAperta true.
-    bool utenteGiaConnesso(qint32 idUtente);
+    bool UtenteGiaConnesso(qint32 idUtente);
     // Appends an open session row; returns its IDSessione.
     qint32 aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host);
     // Closes the session row of that user (Fine, SessioneAperta false, Log); false when no such

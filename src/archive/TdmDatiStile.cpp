@@ -102,7 +102,7 @@ bool TdmDatiStile::cercaFinoAllArchivio() {
                                           m_client.PercorsoArchivi);
             continue;
         }
-        const int risposta = m_servizi.messaggi.mostraMessaggio(
+        const int risposta = m_servizi.messaggi.MostraMessaggio(
             QStringLiteral("Non è stato possibile individuare automaticamente il server. "
                            "Procedere alla ricerca manuale degli archivi sul server ? "),
             mtConfirmation, mbYes | mbNo, 0);

@@ -203,7 +203,7 @@ void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
             return;
         }
         if (m_destinatario)
-            m_destinatario->AggiungiCredito(*importo);
+            m_destinatario->aggiungiCredito(*importo);
     }
 }
 

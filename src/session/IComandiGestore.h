@@ -8,7 +8,7 @@ public:
     virtual ~IComandiGestore() = default;
     virtual void ChiudiSessione() = 0;
     // Credit the manager has added to the current user (euro).
-    virtual void AggiungiCredito(double importo) = 0;
+    virtual void aggiungiCredito(double importo) = 0;
 };
 
 } // namespace zt

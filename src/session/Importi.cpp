@@ -47,7 +47,7 @@ QString centesimi(double valore) {
 
 } // namespace
 
-QString formattaImporto(double importo, const IRegionalSettings& regionali) {
+QString FormattaImporto(double importo, const IRegionalSettings& regionali) {
     if (!std::isfinite(importo))
         return QString::number(importo);
     const QString testo = centesimi(importo);

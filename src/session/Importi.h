@@ -8,7 +8,7 @@ class IRegionalSettings;
 
 // An amount as the clock shows it: thousands separators, exactly two decimals, rounded half away
 // from zero on its 15-significant-digit decimal form, with the system's separators.
-QString formattaImporto(double importo, const IRegionalSettings& regionali);
+QString FormattaImporto(double importo, const IRegionalSettings& regionali);
 
 // A duration written as if it were a time of day, in the system's long time format (24 hours
 // or more show their hours modulo 24).

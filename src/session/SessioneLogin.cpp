@@ -51,7 +51,7 @@ SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
       m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
-    return formattaImporto(importo, regionali);
+    return zt::FormattaImporto(importo, regionali); // the free function, not this one
 }
 
 // ---- login ---------------------------------------------------------------------------------
@@ -102,14 +102,14 @@ std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
         auto utente = m_c.archivio.cercaPerCredenziali(m_c.finestra.testoUtente(),
                                                        m_c.finestra.testoPassword());
         if (!utente) {
-            m_c.messaggi.mostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
+            m_c.messaggi.MostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
             m_c.finestra.focusPassword();
         }
         return utente;
     }
     auto utente = m_c.carta.AutenticaSmartCard();
     if (!utente)
-        m_c.messaggi.mostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
+        m_c.messaggi.MostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
     return utente;
 }
 
@@ -130,7 +130,7 @@ bool SessioneLogin::accettabile(const RigaUtente& utente) {
 }
 
 bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
-    return m_c.archivio.utenteGiaConnesso(idUtente);
+    return m_c.archivio.UtenteGiaConnesso(idUtente);
 }
 
 void SessioneLogin::Login(const RigaUtente& utente) {
@@ -235,11 +235,11 @@ void SessioneLogin::TimerAggiornaTimer() {
         const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
         QString orologio =
             durata + QStringLiteral(" € ") +
-            formattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
+            FormattaImporto(costo + m_c.config.AddebitoAllaConnessione, m_c.regionali);
         if (s.ModalitaPrepagataUtente) {
             const double residuo = s.SaldoCorrente - costo;
             orologio +=
-                QStringLiteral(" (€ ") + formattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
+                QStringLiteral(" (€ ") + FormattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
             m_c.finestra.impostaTestoOrologio(orologio);
             if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
                 m_c.finestra.abilitaTimerAggiorna(false);
@@ -263,7 +263,7 @@ void SessioneLogin::TimerAggiornaTimer() {
 std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
     if (!m_c.inattivita.disponibile())
         return std::nullopt;
-    return m_c.inattivita.secondiInattivita();
+    return m_c.inattivita.SecondiInattivita();
 }
 
 void SessioneLogin::TimerAddebitoTimer() {
@@ -371,7 +371,7 @@ void SessioneLogin::ChiudiSessione() {
     m_c.messaggi.messageBox(testo(testi::chiusaDalGestore));
 }
 
-void SessioneLogin::AggiungiCredito(double importo) {
+void SessioneLogin::aggiungiCredito(double importo) {
     m_c.stato.SaldoCorrente += importo;
 }
 
@@ -429,7 +429,7 @@ void SessioneLogin::riprendiSessioneInterrotta() {
     }
 }
 
-void SessioneLogin::ApplicaGiornale() {
+void SessioneLogin::applicaGiornale() {
     if (m_occupato > 0)
         return;
     riprendiSessioneInterrotta();

@@ -70,7 +70,7 @@ public:
     void Logout(bool chiudiRiga);
     void btLogoutClick();
     void ChiudiSessione() override;
-    void AggiungiCredito(double importo) override;
+    void aggiungiCredito(double importo) override;
     // Whole seconds without input; nothing when it could not be measured.
     std::optional<unsigned> SecondiInattivita() const;
 
@@ -82,7 +82,7 @@ public:
     // Applies settlements left by a logout during an archive outage (at start and before every
     // archive operation), and at start settles the session a client that died left open. Never
     // throws: what cannot be applied waits for the next time.
-    void ApplicaGiornale();
+    void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
     // True while a login attempt runs (it pumps messages; what would end it waits).
     bool occupato() const { return m_occupato > 0; }

@@ -19,15 +19,15 @@ void MessaggiQt::messageBox(const QString& testo) {
     box.exec();
 }
 
-int MessaggiQt::mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+int MessaggiQt::MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                                 int contestoAiuto) {
-    return MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
+    return zt::MostraMessaggio(testo, tipo, pulsanti, contestoAiuto);
 }
 
 void MessaggiQt::erroreGenerale(const QString& testo) {
     std::fprintf(stderr, "Errore: %s\n", testo.toLocal8Bit().constData());
     std::fflush(stderr);
-    MostraMessaggio(testo, mtError, mbOK, 0);
+    zt::MostraMessaggio(testo, mtError, mbOK, 0);
 }
 
 } // namespace zt

@@ -13,7 +13,7 @@ QString titoloApplicazione();
 class MessaggiQt final : public IMessaggi {
 public:
     void messageBox(const QString& testo) override;
-    int mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+    int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                         int contestoAiuto = 0) override;
     void erroreGenerale(const QString& testo) override;
 };

@@ -83,7 +83,7 @@ void TfrmBrowserAdminLogin::FormShow() {
 
 void TfrmBrowserAdminLogin::btConfermaClick() {
     if (!passwordAmministratoreValida(m_password->text(), m_config.AdminPassword)) {
-        m_messaggi.mostraMessaggio(
+        m_messaggi.MostraMessaggio(
             QStringLiteral("Impossibile accedere. La password non è valida !"), mtWarning, mbOK, 0);
         m_password->setFocus();
         return;
@@ -101,7 +101,7 @@ void TfrmBrowserAdminLogin::done(int) {
     QDialog::done(mrCancel);
 }
 
-bool ChiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent) {
+bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent) {
     auto dialogo = std::make_unique<TfrmBrowserAdminLogin>(config, messaggi, parent);
     dialogo->exec();
     return dialogo->Confermato;

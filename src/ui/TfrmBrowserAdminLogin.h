@@ -39,7 +39,7 @@ private:
 };
 
 // Creates the dialog, shows it modally, frees it; true when the password was accepted.
-bool ChiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi,
+bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi,
                                   QWidget* parent = nullptr);
 
 } // namespace zt

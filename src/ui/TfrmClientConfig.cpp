@@ -81,7 +81,7 @@ void TfrmClientConfig::btAnnullaClick() {
     reject();
 }
 
-void MostraConfigurazione(TClientConfig& client, QWidget* parent) {
+void mostraConfigurazione(TClientConfig& client, QWidget* parent) {
     auto dialogo =
         std::make_unique<TfrmClientConfig>(client, TfrmClientConfig::Sceglitore{}, parent);
     dialogo->exec();

@@ -34,6 +34,6 @@ private:
 };
 
 // Creates the dialog, shows it modally and frees it.
-void MostraConfigurazione(TClientConfig& client, QWidget* parent = nullptr);
+void mostraConfigurazione(TClientConfig& client, QWidget* parent = nullptr);
 
 } // namespace zt

@@ -204,15 +204,15 @@ void TestArchivio::sessioniNelFormatoCondiviso() {
     Archivio archivio(percorso);
     archivio.apri();
     const QDateTime inizio(QDate(2026, 3, 5), QTime(9, 7, 3));
-    QVERIFY(!archivio.utenteGiaConnesso(4));
+    QVERIFY(!archivio.UtenteGiaConnesso(4));
     archivio.iniziaTransazione();
     const qint32 prima = archivio.aggiungiSessione(4, inizio, QStringLiteral("POSTAZIONE1"));
     const qint32 seconda = archivio.aggiungiSessione(5, inizio, QStringLiteral("POSTAZIONE2"));
     archivio.conferma();
     QVERIFY(prima > 0);
     QCOMPARE(seconda, prima + 1);
-    QVERIFY(archivio.utenteGiaConnesso(4));
-    QVERIFY(!archivio.utenteGiaConnesso(6));
+    QVERIFY(archivio.UtenteGiaConnesso(4));
+    QVERIFY(!archivio.UtenteGiaConnesso(6));
     QCOMPARE(archivio.sessioniAperte().size(), 2);
     const auto riga = archivio.sessione(prima);
     QVERIFY(riga.has_value());
@@ -262,7 +262,7 @@ void TestArchivio::chiusuraDellaSessione() {
     if (atteso) {
         QCOMPARE(riga->Fine, fine);
         QCOMPARE(riga->Log, log);
-        QVERIFY(!archivio.utenteGiaConnesso(4));
+        QVERIFY(!archivio.UtenteGiaConnesso(4));
     }
 }
 

@@ -17,7 +17,7 @@ struct ComandiFinti final : IComandiGestore {
         if (allaChiusura)
             std::exchange(allaChiusura, nullptr)();
     }
-    void AggiungiCredito(double importo) override { crediti << importo; }
+    void aggiungiCredito(double importo) override { crediti << importo; }
 };
 
 } // namespace zt::test

@@ -25,8 +25,8 @@ private slots:
     void totaleDellaSessione();
     void testoOrologio_data();
     void testoOrologio();
-    void formattaImporto_data();
-    void formattaImporto();
+    void FormattaImporto_data();
+    void FormattaImporto();
     void creditoEsaurito_data();
     void creditoEsaurito();
     void creditoAggiuntoDalGestore();
@@ -131,7 +131,7 @@ void TestSessioneAddebito::testoOrologio() {
     QCOMPARE(b.finestra.orologio, atteso);
 }
 
-void TestSessioneAddebito::formattaImporto_data() {
+void TestSessioneAddebito::FormattaImporto_data() {
     QTest::addColumn<double>("importo");
     QTest::addColumn<QString>("atteso");
     QTest::newRow("zero") << 0.0 << "0,00";
@@ -143,7 +143,7 @@ void TestSessioneAddebito::formattaImporto_data() {
     QTest::newRow("piccolo") << 0.07 << "0,07";
 }
 
-void TestSessioneAddebito::formattaImporto() {
+void TestSessioneAddebito::FormattaImporto() {
     QFETCH(double, importo);
     QFETCH(QString, atteso);
     FakeRegionalSettings r;
@@ -188,7 +188,7 @@ void TestSessioneAddebito::creditoAggiuntoDalGestore() {
     b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.avanza(10 * minuto);
-    b.sessione->AggiungiCredito(2.50);
+    b.sessione->aggiungiCredito(2.50);
     b.avanza(900);
     QVERIFY(b.finestra.orologio.endsWith(QStringLiteral("(€ 3,00)")));
     b.avanza(30 * minuto);
@@ -345,7 +345,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
     b.archivioRaggiungibile(true);
     QCOMPARE(b.saldo(id), 9.0); // fee and the first ten minutes only
     if (allAvvio)
-        b.sessione->ApplicaGiornale();
+        b.sessione->applicaGiornale();
     else
         b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
     QVERIFY(b.sessione->giornale().vuoto());
@@ -359,7 +359,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
     }
 
     // Applying again changes nothing.
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
     b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
     QCOMPARE(b.saldo(id), 6.5);
 
@@ -372,7 +372,7 @@ void TestSessioneAddebito::giornaleConArchivioIrraggiungibile() {
         ripetuta.Fine = b.clock.adesso();
         ripetuta.importo = 2.50;
         b.sessione->giornale().aggiungi(ripetuta);
-        b.sessione->ApplicaGiornale();
+        b.sessione->applicaGiornale();
         QVERIFY(b.sessione->giornale().vuoto());
         QCOMPARE(b.saldo(id), 6.5);
         // ... and the same user logs in again.
@@ -434,11 +434,11 @@ void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
         b.inattivita, b.winLock, b.finestra, b.parti, b.parti, b.parti, b.parti, b.parti});
     if (!archivioAlRiavvio) {
         b.archivioRaggiungibile(false);
-        b.sessione->ApplicaGiornale();
+        b.sessione->applicaGiornale();
         QCOMPARE(b.sessione->giornale().voci().size(), 1);
         b.archivioRaggiungibile(true);
     }
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
 
     QVERIFY(b.sessione->giornale().vuoto());
     QVERIFY(!QFile::exists(QDir(b.cartella.path()).filePath(SessioneInCorso::nomeFile)));
@@ -455,7 +455,7 @@ void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
 
     // Another start settles nothing more.
     const double saldo = b.saldo(id);
-    b.sessione->ApplicaGiornale();
+    b.sessione->applicaGiornale();
     b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
     QCOMPARE(b.saldo(id), saldo);
 }

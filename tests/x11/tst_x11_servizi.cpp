@@ -40,10 +40,10 @@ private slots:
         X11IdleTime inattivita;
         QVERIFY(inattivita.disponibile());
         QVERIFY(test::xdotool(m_display, {"mousemove", "10", "10"}));
-        QTRY_VERIFY_WITH_TIMEOUT(inattivita.secondiInattivita().value_or(0) >= 4, 120000);
-        const unsigned prima = inattivita.secondiInattivita().value_or(0);
+        QTRY_VERIFY_WITH_TIMEOUT(inattivita.SecondiInattivita().value_or(0) >= 4, 120000);
+        const unsigned prima = inattivita.SecondiInattivita().value_or(0);
         QVERIFY(test::xdotool(m_display, input));
-        const auto dopo = inattivita.secondiInattivita();
+        const auto dopo = inattivita.SecondiInattivita();
         QVERIFY(dopo.has_value());
         QVERIFY2(*dopo < prima, qPrintable(QStringLiteral("%1 -> %2").arg(prima).arg(*dopo)));
     }
@@ -56,7 +56,7 @@ private slots:
         X11IdleTime inattivita;
         qputenv("DISPLAY", mio);
         QVERIFY(!inattivita.disponibile());
-        QCOMPARE(inattivita.secondiInattivita(), std::nullopt);
+        QCOMPARE(inattivita.SecondiInattivita(), std::nullopt);
     }
 
     void inattivitaSenzaDisplay() {
@@ -66,7 +66,7 @@ private slots:
         X11FolderWindows cartelle(Installazione{}.fileManager);
         qputenv("DISPLAY", mio);
         QVERIFY(!inattivita.disponibile());
-        QCOMPARE(inattivita.secondiInattivita(), std::nullopt);
+        QCOMPARE(inattivita.SecondiInattivita(), std::nullopt);
         QCOMPARE(cartelle.chiudiFinestreCartelle(), 0);
     }
 

@@ -9,8 +9,10 @@
 //
 //   zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- CLIENT [ARGOMENTI...]
 //
-// --prima-del-riavvio runs PROGRAMMA (no shell, waited for) before every restart, for instance
-// the helper that ends what the customer left running.
+// The client runs in a process group of its own; when it dies, what it started and left behind
+// in that group (the browser, for one) is ended before the restart, so nothing of the dead
+// session stays on the screen. --prima-del-riavvio runs PROGRAMMA (no shell, waited for) before
+// every restart, for instance the helper that ends what the customer left running.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,9 +35,11 @@ void messaggio(const std::string& testo) {
     std::fprintf(stderr, "zentorival-supervisore: %s\n", testo.c_str());
 }
 
-pid_t avvia(const std::vector<char*>& argv, const sigset_t& originale) {
+pid_t avvia(const std::vector<char*>& argv, const sigset_t& originale, bool gruppoProprio) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (gruppoProprio)
+            ::setpgid(0, 0);
         ::sigprocmask(SIG_SETMASK, &originale, nullptr);
         ::execv(argv[0], argv.data());
         std::fprintf(stderr, "zentorival-supervisore: impossibile avviare %s: %s\n", argv[0],
@@ -47,7 +51,7 @@ pid_t avvia(const std::vector<char*>& argv, const sigset_t& originale) {
 
 void esegui(const std::string& programma, const sigset_t& originale) {
     std::vector<char*> argv{const_cast<char*>(programma.c_str()), nullptr};
-    const pid_t pid = avvia(argv, originale);
+    const pid_t pid = avvia(argv, originale, false);
     if (pid > 0)
         ::waitpid(pid, nullptr, 0);
 }
@@ -62,11 +66,13 @@ std::string descrizione(int stato) {
 void fermaClient(pid_t client) {
     ::kill(client, SIGTERM);
     for (int i = 0; i < secondiPerFinire * 10; ++i) {
-        if (::waitpid(client, nullptr, WNOHANG) == client)
+        if (::waitpid(client, nullptr, WNOHANG) == client) {
+            ::kill(-client, SIGKILL); // whatever the client left in its group
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ::kill(client, SIGKILL);
+    ::kill(-client, SIGKILL);
     ::waitpid(client, nullptr, 0);
 }
 
@@ -106,7 +112,7 @@ int main(int argc, char* argv[]) {
         if (!primo && !primaDelRiavvio.empty())
             esegui(primaDelRiavvio, originale);
         const auto avvio = Orologio::now();
-        const pid_t pid = avvia(client, originale);
+        const pid_t pid = avvia(client, originale, true);
         if (pid < 0) {
             messaggio(std::string("fork non riuscita: ") + std::strerror(errno));
             std::this_thread::sleep_for(attesaMinima);
@@ -125,6 +131,7 @@ int main(int argc, char* argv[]) {
                 break;
             // Other children (the helper before a restart) are reaped where they are waited.
         }
+        ::kill(-pid, SIGKILL); // what the client left in its group: nothing of it stays on screen
         if (WIFEXITED(stato) && WEXITSTATUS(stato) == 0)
             return 0; // the administrator's close
         messaggio("client " + descrizione(stato) + ": riavvio");

@@ -11,7 +11,7 @@ public:
     // True when the idle time can be measured on this display.
     virtual bool disponibile() const = 0;
     // Whole seconds since the last input; nothing when it could not be measured.
-    virtual std::optional<unsigned> secondiInattivita() const = 0;
+    virtual std::optional<unsigned> SecondiInattivita() const = 0;
 };
 
 class FakeIdleTime final : public IIdleTime {
@@ -19,7 +19,7 @@ public:
     bool presente = true;
     std::optional<unsigned> secondi = 0u;
     bool disponibile() const override { return presente; }
-    std::optional<unsigned> secondiInattivita() const override { return secondi; }
+    std::optional<unsigned> SecondiInattivita() const override { return secondi; }
 };
 
 } // namespace zt

@@ -53,7 +53,7 @@ public:
     // The plain message box: application title, one OK button.
     virtual void messageBox(const QString& testo) = 0;
     // The program's own message dialog; returns a RisultatoDialogo.
-    virtual int mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
+    virtual int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                                 int contestoAiuto = 0) = 0;
     // The general error report for an error escaping an event handler.
     virtual void erroreGenerale(const QString& testo) = 0;
@@ -73,7 +73,7 @@ public:
     std::deque<int> risposte;
 
     void messageBox(const QString& testo) override { voci.push_back({Via::MessageBox, testo}); }
-    int mostraMessaggio(const QString& testo, int tipo, unsigned pulsanti, int) override {
+    int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti, int) override {
         voci.push_back({Via::Dialogo, testo, tipo, pulsanti});
         if (!risposte.empty()) {
             const int r = risposte.front();

@@ -15,7 +15,7 @@ X11IdleTime::X11IdleTime() : m_connessione(std::make_unique<ConnessioneX11>()) {
 
 X11IdleTime::~X11IdleTime() = default;
 
-std::optional<unsigned> X11IdleTime::secondiInattivita() const {
+std::optional<unsigned> X11IdleTime::SecondiInattivita() const {
     if (!m_estensione)
         return std::nullopt;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();

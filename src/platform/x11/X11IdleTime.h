@@ -16,7 +16,7 @@ public:
     ~X11IdleTime() override;
     // True when the display is reachable and offers the extension.
     bool disponibile() const override { return m_estensione; }
-    std::optional<unsigned> secondiInattivita() const override;
+    std::optional<unsigned> SecondiInattivita() const override;
 
 private:
     std::unique_ptr<ConnessioneX11> m_connessione;
