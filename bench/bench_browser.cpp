@@ -1,5 +1,6 @@
 // Time per navigation in a real headless Chromium, with the window monitor (every document
 // request held until the before-navigate handler decides) and without it, in the same run.
+#include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
@@ -14,9 +15,9 @@ namespace {
 
 QString mostrato(zt::ChromiumBrowser& b, qint64 finestra) {
     try {
-        return b
-            .valuta(finestra,
-                    QStringLiteral("document.readyState == 'complete' ? location.href : ''"))
+        return zt::test::valuta(
+                   b, finestra,
+                   QStringLiteral("document.readyState == 'complete' ? location.href : ''"))
             .toString();
     } catch (const zt::ErroreBrowser&) {
         return {}; // the page changed under the evaluation
@@ -47,12 +48,12 @@ void navigazione(benchmark::State& stato, bool monitor) {
     };
     browser.impostaGestori(gestori);
     try {
-        const qint64 id = browser.apriFinestra(true, server.url(QStringLiteral("/a")));
+        const qint64 id = zt::test::apri(browser, true, server.url(QStringLiteral("/a")));
         attendi(browser, id, server.url(QStringLiteral("/a")));
         int i = 0;
         for (auto _ : stato) {
             const QString url = server.url(++i % 2 ? QStringLiteral("/b") : QStringLiteral("/a"));
-            browser.valuta(id, QStringLiteral("location.href = '%1'").arg(url));
+            zt::test::valuta(browser, id, QStringLiteral("location.href = '%1'").arg(url));
             attendi(browser, id, url);
         }
     } catch (const std::exception& e) {

@@ -60,6 +60,30 @@ ferma() {
 trap ferma EXIT
 trap 'exit 130' INT TERM
 
+# The demo's own small site on http://127.0.0.1:8080/, the home page of the demo archive, with
+# the favourites "Notizie" and "Orari" and a page of another domain (http://localhost:8080/...),
+# which luca, held to the home page's domain, is refused. It ends with the demo.
+risponde() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+avvia_sito() {
+  if risponde 8080; then
+    echo "La porta 8080 è già occupata: la demo usa quello che vi risponde come sito." >&2
+    return 0
+  fi
+  python3 -m http.server --bind 127.0.0.1 --directory "$RADICE/dist/demo-sito" 8080 \
+    >"$DEMO/sito.log" 2>&1 &
+  PIDS+=($!)
+  local i
+  for ((i = 0; i < 150; i++)); do
+    risponde 8080 && return 0
+    kill -0 "${PIDS[-1]}" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "Il sito della demo non è partito (vedere $DEMO/sito.log)." >&2
+  exit 1
+}
+
 # Starts an X server that picks a free display itself; sets SERVER_DISPLAY.
 avvia_server() {
   local numero="$DEMO/display.$$"
@@ -104,6 +128,9 @@ attendi_finestra() {
 schermata() {
   DISPLAY="$SERVER_DISPLAY" import -window root "$1" && echo "Schermata salvata: $1"
 }
+
+avvia_sito
+echo "Sito della demo: http://127.0.0.1:8080/ (Notizie, Orari; http://localhost:8080/altro.html è un altro dominio)."
 
 if [ -n "${DISPLAY:-}" ]; then
   avvia_server Xephyr -screen "$SCHERMO" -no-host-grab -title "Zentorival Explorer (demo)"

@@ -7,9 +7,10 @@ PACCHETTI=(
   libpcsclite-dev pcscd vsmartcard-vpcd
   libx11-dev libxss-dev libxtst-dev
   xvfb xauth xdotool x11-utils xserver-xephyr
-  chromium
+  chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
   dpkg-dev lintian x11-xserver-utils adduser
+  python3
 )
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

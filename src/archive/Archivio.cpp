@@ -240,6 +240,30 @@ QList<RigaSessione> Archivio::sessioniAperte() {
     return righe;
 }
 
+bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso) {
+    if (!m_transazione)
+        throw ErroreArchivio("Registrazione di una chiusura fuori da una transazione");
+    // Created on first use, so that archives made before it need no upgrade.
+    QSqlQuery crea = prepara(m_nomeConnessione,
+                             QStringLiteral("CREATE TABLE IF NOT EXISTS ChiusureApplicate "
+                                            "(IDVoce VARCHAR(64) PRIMARY KEY, Applicata TEXT)"));
+    esegui(crea);
+    QSqlQuery cerca = prepara(m_nomeConnessione, QStringLiteral("SELECT 1 FROM ChiusureApplicate "
+                                                                "WHERE IDVoce = :id"));
+    cerca.bindValue(QStringLiteral(":id"), idVoce);
+    esegui(cerca);
+    if (cerca.next())
+        return false;
+    cerca.finish();
+    QSqlQuery scrivi = prepara(m_nomeConnessione, QStringLiteral("INSERT INTO ChiusureApplicate "
+                                                                 "(IDVoce, Applicata) VALUES "
+                                                                 "(:id, :quando)"));
+    scrivi.bindValue(QStringLiteral(":id"), idVoce);
+    scrivi.bindValue(QStringLiteral(":quando"), testoDataOra(adesso));
+    esegui(scrivi);
+    return true;
+}
+
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
     // Read and write under one write lock, also when the caller has no transaction open.
     const bool propria = !m_transazione;

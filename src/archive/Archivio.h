@@ -62,6 +62,11 @@ public:
     // becomes 0. Returns the new balance, or nothing when the user row does not exist.
     std::optional<double> addebita(qint32 idUtente, double importo, bool azzeraSeNegativo = false);
 
+    // Records, inside the caller's transaction, that the settlement `idVoce` of the workstation's
+    // journal has been applied; false when it already was. Written in the same transaction as
+    // the debit, it makes every settlement count once whenever the program stops.
+    bool segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso);
+
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();
 

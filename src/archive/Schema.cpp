@@ -123,8 +123,10 @@ void creaArchivioNuovo(const QString& percorsoFile) {
             esegui(db, QStringLiteral("BEGIN IMMEDIATE"));
             for (const QString& sql : tabelle())
                 esegui(db, sql);
+            // The browser's row: described for what it is here; "IExplore.exe" stays its key,
+            // which peers and the client read as the browser.
             esegui(db, QStringLiteral("INSERT INTO Applicazioni (Descrizione, ExeName) VALUES "
-                                      "('Internet Explorer', 'IExplore.exe')"));
+                                      "('Chromium', 'IExplore.exe')"));
             creaIndiciRicerca(db);
             esegui(db, QStringLiteral("COMMIT"));
             db.close();

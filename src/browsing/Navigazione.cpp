@@ -94,18 +94,19 @@ void Navigazione::ChromiumPaginaCaricata(const QString& url) {
         aggiungiLog(url);
 }
 
-void Navigazione::ChromiumNuovaFinestra(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla) {
-    try {
-        if (!m_browser)
-            throw ErroreBrowser("browser non collegato");
-        // An empty window: the browser then loads the page that asked for it.
-        const qint64 id = m_browser->apriFinestra(m_s.stato.VisualizzaMenuIEUtente,
-                                                  QStringLiteral("about:blank"));
-        finestra = std::make_unique<FinestraBrowser>(FinestraBrowser{id});
-        annulla = false;
-    } catch (const std::exception&) {
+void Navigazione::ChromiumNuovaFinestra(const IBrowser::RispostaNuovaFinestra& rispondi) {
+    if (!m_browser) {
         m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
+        return rispondi(std::nullopt, false);
     }
+    // An empty window: the browser then loads the page that asked for it.
+    m_browser->apriFinestra(m_s.stato.VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
+                            [this, rispondi](std::optional<qint64> finestra) {
+                                if (!finestra)
+                                    m_s.messaggi.messageBox(
+                                        QStringLiteral("Impossibile aprire la pagina."));
+                                rispondi(finestra, false);
+                            });
 }
 
 void Navigazione::collega(IBrowser& browser) {
@@ -115,8 +116,8 @@ void Navigazione::collega(IBrowser& browser) {
     g.beforeNavigate = [this](const QString& url, bool& annulla) {
         ChromiumPrimaDiNavigare(url, annulla);
     };
-    g.newWindow = [this](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
-        ChromiumNuovaFinestra(f, annulla);
+    g.newWindow = [this](IBrowser::RispostaNuovaFinestra rispondi) {
+        ChromiumNuovaFinestra(rispondi);
     };
     browser.impostaGestori(std::move(g));
 }

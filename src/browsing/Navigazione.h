@@ -56,7 +56,7 @@ public:
 
     void ChromiumPrimaDiNavigare(const QString& nuovoUrl, bool& annulla);
     void ChromiumPaginaCaricata(const QString& url);
-    void ChromiumNuovaFinestra(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla);
+    void ChromiumNuovaFinestra(const IBrowser::RispostaNuovaFinestra& rispondi);
 
     // Installs the three handlers on the browser; the favourites and new windows use it too.
     void collega(IBrowser& browser);

@@ -51,6 +51,7 @@ QStringList Impostazioni::elenco() const {
                                                            : QStringLiteral("<impostata>"))
         << QStringLiteral("TConfig.NomeHostServer=") + c.NomeHostServer
         << QStringLiteral("TConfig.DisconnectMinutes=") + QString::number(c.DisconnectMinutes)
+        << QStringLiteral("TConfig.MinutiAvvisoCredito=") + QString::number(c.MinutiAvvisoCredito)
         << QStringLiteral("CartellaProgramma=") + cartellaProgramma
         << QStringLiteral("VersioneWindows=") +
                QString::number(TClientConfig::VersioneWindows(installazione));

@@ -41,6 +41,7 @@ void TConfig::Carica() {
     NomeHostServer =
         ini.leggi(kVarie, QStringLiteral("NomeHostServer"), QStringLiteral("localhost"));
     DisconnectMinutes = leggiIntero(ini, kVarie, QStringLiteral("DisconnectMinutes"), 5);
+    MinutiAvvisoCredito = leggiIntero(ini, kVarie, QStringLiteral("MinutiAvvisoCredito"), 5);
 }
 
 QString TConfig::CodificaPassword(const QString& testo) const {

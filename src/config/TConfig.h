@@ -29,6 +29,8 @@ public:
     QString AdminPassword;
     QString NomeHostServer = QStringLiteral("localhost");
     qint32 DisconnectMinutes = 5;
+    // Minutes of prepaid credit left that bring up the warning; 0 or less: no warning.
+    qint32 MinutiAvvisoCredito = 5;
 
     void Carica();
     QString CodificaPassword(const QString& testo) const;

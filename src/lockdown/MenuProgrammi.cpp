@@ -139,13 +139,16 @@ void MenuProgrammi::PopupMenuitemclick(int tag) {
 }
 
 void MenuProgrammi::AvviaChromium(bool mostraMenu) {
-    try {
-        const qint64 finestra = m_s.browser.apriFinestra(mostraMenu, m_s.config.HomePage);
-        m_s.client.MainHandle = static_cast<qint32>(finestra);
-        m_s.client.Salva();
-    } catch (const std::exception&) {
-        m_s.messaggi.messageBox(QStringLiteral("Errore durante l'avvio di Internet Explorer."));
-    }
+    m_s.browser.apriFinestra(
+        mostraMenu, m_s.config.HomePage, [this](std::optional<qint64> finestra) {
+            if (!finestra) {
+                m_s.messaggi.messageBox(
+                    QStringLiteral("Errore durante l'avvio di Internet Explorer."));
+                return;
+            }
+            m_s.client.MainHandle = static_cast<qint32>(*finestra);
+            m_s.client.Salva();
+        });
 }
 
 bool MenuProgrammi::eBrowser(const QString& nome) const {

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 namespace zt {
 
@@ -16,7 +17,8 @@ namespace {
 constexpr const char* formatoData = "yyyy-MM-dd HH:mm:ss.zzz";
 
 QJsonObject inJson(const ChiusuraInSospeso& v) {
-    return {{QStringLiteral("IDSessione"), v.IDSessione},
+    return {{QStringLiteral("IDVoce"), v.IDVoce},
+            {QStringLiteral("IDSessione"), v.IDSessione},
             {QStringLiteral("IDUtente"), v.IDUtente},
             {QStringLiteral("Fine"), v.Fine.toString(QString::fromLatin1(formatoData))},
             {QStringLiteral("Log"), v.Log},
@@ -37,6 +39,15 @@ std::optional<ChiusuraInSospeso> daJson(const QJsonObject& o) {
     v.azzeraSeNegativo = o.value(QStringLiteral("AzzeraSeNegativo")).toBool();
     if (v.IDUtente == 0 || !v.Fine.isValid())
         return std::nullopt;
+    // Entries written before identifiers existed get one made of what they settle, the same at
+    // every reading.
+    v.IDVoce = o.value(QStringLiteral("IDVoce")).toString();
+    if (v.IDVoce.isEmpty())
+        v.IDVoce = QStringLiteral("%1-%2-%3-%4")
+                       .arg(v.IDSessione)
+                       .arg(v.IDUtente)
+                       .arg(v.Fine.toMSecsSinceEpoch())
+                       .arg(v.importo, 0, 'g', 17);
     return v;
 }
 
@@ -62,6 +73,10 @@ std::optional<QList<ChiusuraInSospeso>> leggi(const QString& percorso) {
 }
 
 } // namespace
+
+QString nuovoIdVoce() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 GiornaleChiusure::GiornaleChiusure(QString cartella) : m_cartella(std::move(cartella)) {}
 
@@ -104,15 +119,45 @@ void GiornaleChiusure::aggiungi(const ChiusuraInSospeso& voce) {
     scrivi(*esistenti);
 }
 
-void GiornaleChiusure::applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce) {
+void GiornaleChiusure::togli(const QString& idVoce) {
+    const auto letti = leggi(percorsoFile());
+    if (!letti)
+        return; // an unreadable journal is left for the next entry to put aside
+    QList<ChiusuraInSospeso> restanti;
+    for (const auto& v : *letti)
+        if (v.IDVoce != idVoce)
+            restanti << v;
+    if (restanti.size() != letti->size())
+        scrivi(restanti);
+}
+
+void GiornaleChiusure::passo(const char* nome) const {
+    if (m_passo)
+        m_passo(nome);
+}
+
+bool GiornaleChiusure::applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce) {
     archivio.iniziaTransazione();
     try {
+        passo("transazione");
+        if (!archivio.segnaVoceGiornale(voce.IDVoce, voce.Fine)) {
+            archivio.annulla();
+            return false;
+        }
+        passo("registrazione");
+        // An entry that closes its session row settles only a row still open: one closed
+        // already was settled by whoever closed it (entries written before identifiers existed
+        // rely on this).
         const bool daAddebitare =
             !voce.chiudiSessione ||
             archivio.chiudiSessione(voce.IDSessione, voce.IDUtente, voce.Fine, voce.Log, true);
+        passo("sessione");
         if (daAddebitare)
             archivio.addebita(voce.IDUtente, voce.importo, voce.azzeraSeNegativo);
+        passo("addebito");
         archivio.conferma();
+        passo("conferma");
+        return true;
     } catch (...) {
         try {
             archivio.annulla();
@@ -122,22 +167,23 @@ void GiornaleChiusure::applicaVoce(Archivio& archivio, const ChiusuraInSospeso& 
     }
 }
 
-int GiornaleChiusure::applica(Archivio& archivio) {
+int GiornaleChiusure::applica(Archivio& archivio, const QString& tranne) {
     const auto letti = leggi(percorsoFile());
     if (!letti || letti->isEmpty())
         return 0;
     QList<ChiusuraInSospeso> restanti = *letti;
     int applicate = 0;
     for (const auto& voce : *letti) {
+        if (voce.IDVoce == tranne)
+            continue;
         try {
             applicaVoce(archivio, voce);
         } catch (const std::exception&) {
             continue; // the archive is still unwell: this entry waits for the next time
         }
-        // Rewritten after every commit, so the window in which a stop could repeat an entry
-        // that does not close a session row stays as small as one file rename.
         restanti.removeOne(voce);
         scrivi(restanti);
+        passo("riscrittura");
         ++applicate;
     }
     return applicate;

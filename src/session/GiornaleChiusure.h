@@ -3,13 +3,19 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace zt {
 
 class Archivio;
 
-// A settlement the archive could not take at logout: applied later, exactly once.
+// A fresh identifier for a settlement.
+QString nuovoIdVoce();
+
+// A settlement of a logout, written to the journal before the archive takes it: applied exactly
+// once, at logout or later.
 struct ChiusuraInSospeso {
+    QString IDVoce = nuovoIdVoce(); // recorded in the archive with the debit
     qint32 IDSessione = 0;
     qint32 IDUtente = 0;
     QDateTime Fine;
@@ -24,9 +30,10 @@ struct ChiusuraInSospeso {
 // Local journal of settlements, kept beside the workstation settings so that a logout during an
 // archive outage loses no money and charges nothing twice.
 //
-// Each entry is applied in its own transaction. An entry that closes a session row is applied
-// only while that row is still open, so it is idempotent even if the program stops between the
-// commit and the rewrite of the journal. Every write of the file is atomic.
+// Each entry is applied in its own transaction, which also records the entry's identifier in the
+// archive; an entry already recorded is dropped without a debit. So a stop at any moment, even
+// between the commit and the rewrite of the journal, charges nothing twice and loses nothing.
+// Every write of the file is atomic.
 class GiornaleChiusure {
 public:
     static constexpr const char* nomeFile = "ChiusureInSospeso.json";
@@ -39,16 +46,27 @@ public:
     bool vuoto() const { return voci().isEmpty(); }
     // Appends an entry. Throws ErroreScrittura.
     void aggiungi(const ChiusuraInSospeso& voce);
-    // Applies every entry on the open archive. An entry whose transaction fails stays for the
-    // next time. Returns how many entries left the journal.
-    int applica(Archivio& archivio);
+    // Removes the entry with that identifier, once the archive has taken it. Throws
+    // ErroreScrittura.
+    void togli(const QString& idVoce);
+    // Applies every entry but `tranne` on the open archive. An entry whose transaction fails
+    // stays for the next time. Returns how many entries left the journal.
+    int applica(Archivio& archivio, const QString& tranne = {});
+    // Applies one entry in its own transaction; false when the archive had it already. Throws
+    // on archive errors, after rolling back.
+    bool applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce);
+
+    // Steps of applying an entry, named to the observer (tests stop the program there).
+    using OsservatorePassi = std::function<void(const char* passo)>;
+    void osservaPassi(OsservatorePassi osservatore) { m_passo = std::move(osservatore); }
 
 private:
     void scrivi(const QList<ChiusuraInSospeso>& voci) const;
     void mettiDaParteIlleggibile() const;
-    static void applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce);
+    void passo(const char* nome) const;
 
     QString m_cartella;
+    OsservatorePassi m_passo;
 };
 
 } // namespace zt

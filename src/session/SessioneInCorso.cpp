@@ -63,6 +63,9 @@ void SessioneInCorso::rimuovi() {
 ChiusuraInSospeso SessioneInCorso::chiusuraDopoInterruzione(const SessioneRegistrata& s,
                                                             double costoOrario) {
     ChiusuraInSospeso c;
+    // One identifier per interrupted session: a record turned into an entry twice (a stop
+    // between the journal's write and the record's removal) is applied once.
+    c.IDVoce = QStringLiteral("interrotta-%1-%2").arg(s.IDSessione).arg(s.IDUtente);
     c.IDSessione = s.IDSessione;
     c.IDUtente = s.IDUtente;
     c.Fine = (s.UltimoMomento.isValid() && s.UltimoMomento > s.UltimoAddebito) ? s.UltimoMomento

@@ -51,7 +51,7 @@ SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
       m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
-    return zt::FormattaImporto(importo, regionali); // the free function, not this one
+    return zt::FormattaImporto(importo, regionali);
 }
 
 // ---- login ---------------------------------------------------------------------------------
@@ -246,6 +246,9 @@ void SessioneLogin::TimerAggiornaTimer() {
                 Logout(true);
                 m_c.finestra.portaInPrimoPiano();
                 m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
+            } else {
+                m_avvisoCredito.controlla(m_c.clientConfig.IDSessioneCorrente, residuo,
+                                          m_c.config.CostoOrario, m_c.config.MinutiAvvisoCredito);
             }
         } else {
             m_c.finestra.impostaTestoOrologio(orologio);
@@ -308,12 +311,24 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     chiusura.azzeraSeNegativo =
         s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito;
 
+    // Written ahead: a stop at any moment from here on leaves the settlement in the journal or
+    // in the archive, never in neither and never counted twice.
+    bool nelGiornale = false;
+    try {
+        m_giornale.aggiungi(chiusura);
+        nelGiornale = true;
+    } catch (const std::exception&) {
+        // Settled directly below; the journal is written again only if the archive fails too.
+    }
+
     bool utentePresente = true;
     QString errore;
+    bool saldata = nelGiornale; // in the journal or in the archive: the record may go
     try {
         m_c.archivio.apri();
-        applicaGiornaleAperto();
+        applicaGiornaleAperto(chiusura.IDVoce);
         m_c.archivio.iniziaTransazione();
+        m_c.archivio.segnaVoceGiornale(chiusura.IDVoce, chiusura.Fine);
         utentePresente = m_c.archivio.cercaPerId(chiusura.IDUtente).has_value();
         // The session row is closed even when its user has been deleted meanwhile: the
         // session is over either way.
@@ -324,22 +339,34 @@ void SessioneLogin::Logout(bool chiudiRiga) {
             m_c.archivio.addebita(chiusura.IDUtente, chiusura.importo, chiusura.azzeraSeNegativo);
         m_c.archivio.conferma();
         m_c.archivio.chiudi();
-        m_inCorso.rimuovi();
+        saldata = true;
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
                  QString::fromUtf8(e.what());
         try {
-            m_giornale.aggiungi(chiusura);
-            m_inCorso.rimuovi();
+            if (!nelGiornale)
+                m_giornale.aggiungi(chiusura);
+            saldata = true;
         } catch (const std::exception& scrittura) {
             errore += QLatin1Char('\n') + QString::fromUtf8(scrittura.what());
         }
     }
+    if (nelGiornale && errore.isEmpty()) {
+        try {
+            m_giornale.togli(chiusura.IDVoce);
+        } catch (const std::exception&) {
+            // The entry stays; its mark in the archive keeps it from counting again.
+        }
+    }
+
+    if (saldata)
+        m_inCorso.rimuovi();
 
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
     m_c.finestra.abilitaTimerAddebito(false);
+    m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)
         m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
     m_c.finestra.ImpostaFinestra(nullptr);
@@ -387,10 +414,10 @@ void SessioneLogin::eseguiRinviati() {
 
 // ---- journal -------------------------------------------------------------------------------
 
-void SessioneLogin::applicaGiornaleAperto() {
+void SessioneLogin::applicaGiornaleAperto(const QString& tranne) {
     riprendiSessioneInterrotta();
     try {
-        m_giornale.applica(m_c.archivio);
+        m_giornale.applica(m_c.archivio, tranne);
     } catch (const std::exception&) {
         // The journal stays as it is and is tried again at the next archive operation.
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
 #include "session/SessioneInCorso.h"
@@ -99,7 +100,7 @@ private:
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
     void eseguiRinviati();
-    void applicaGiornaleAperto();
+    void applicaGiornaleAperto(const QString& tranne = {});
     void registraSessione(const QDateTime& momento);
     void riprendiSessioneInterrotta();
 
@@ -110,6 +111,7 @@ private:
     bool m_registroNonScritto = false; // its failure is reported once, not every tick
     int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
     std::vector<Rinviato> m_rinviati;
+    AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 
 } // namespace zt

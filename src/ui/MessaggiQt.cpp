@@ -1,5 +1,6 @@
 #include "ui/MessaggiQt.h"
 
+#include "ui/FinestraAvviso.h"
 #include "ui/FinestraMessaggio.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,17 @@ void MessaggiQt::erroreGenerale(const QString& testo) {
     std::fprintf(stderr, "Errore: %s\n", testo.toLocal8Bit().constData());
     std::fflush(stderr);
     zt::MostraMessaggio(testo, mtError, mbOK, 0);
+}
+
+void MessaggiQt::avviso(const QString& titolo, const QString& testo, int secondi) {
+    chiudiAvviso();
+    m_avviso = new FinestraAvviso(titolo, testo, secondi);
+    m_avviso->show();
+}
+
+void MessaggiQt::chiudiAvviso() {
+    if (m_avviso)
+        m_avviso->close();
 }
 
 } // namespace zt

@@ -2,6 +2,9 @@
 
 #include "platform/messages/IMessaggi.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace zt {
 
 // The application title of plain message boxes and custom dialogs. Not set as Qt's application
@@ -16,6 +19,11 @@ public:
     int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti,
                         int contestoAiuto = 0) override;
     void erroreGenerale(const QString& testo) override;
+    void avviso(const QString& titolo, const QString& testo, int secondi) override;
+    void chiudiAvviso() override;
+
+private:
+    QPointer<QWidget> m_avviso; // the notice shown, gone once it closed
 };
 
 } // namespace zt

@@ -2,6 +2,7 @@
 
 #include "config/TConfig.h"
 #include "platform/messages/IMessaggi.h"
+#include "ui/Centratura.h"
 #include "ui/PasswordAmministratore.h"
 
 #include <QLabel>
@@ -70,8 +71,10 @@ TfrmBrowserAdminLogin::TfrmBrowserAdminLogin(const TConfig& config, IMessaggi& m
 
 void TfrmBrowserAdminLogin::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (!evento->spontaneous()) {
+        centraSulloSchermo(*this);
         FormShow();
+    }
 }
 
 void TfrmBrowserAdminLogin::FormShow() {

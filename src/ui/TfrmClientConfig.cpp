@@ -1,6 +1,7 @@
 #include "ui/TfrmClientConfig.h"
 
 #include "config/TClientConfig.h"
+#include "ui/Centratura.h"
 #include "ui/TfrmCercaCartella.h"
 
 #include <QAction>
@@ -59,8 +60,10 @@ TfrmClientConfig::TfrmClientConfig(TClientConfig& client, Sceglitore scegliCarte
 
 void TfrmClientConfig::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (!evento->spontaneous()) {
+        centraSulloSchermo(*this);
         m_server->setText(m_client.PercorsoArchivi);
+    }
 }
 
 void TfrmClientConfig::ServerPropertiesButtonClick() {

@@ -342,7 +342,7 @@ void TestArchivio::programmiDellUtente() {
     archivio.apri();
     const auto programmi = archivio.programmiUtente(7);
     QCOMPARE(programmi.size(), 2);
-    QCOMPARE(programmi[0].Descrizione, QStringLiteral("Internet Explorer"));
+    QCOMPARE(programmi[0].Descrizione, QStringLiteral("Chromium"));
     QCOMPARE(programmi[0].ExeName, QStringLiteral("IExplore.exe"));
     QVERIFY(programmi[0].Autorun);
     QCOMPARE(programmi[1].ExeName, QStringLiteral("/usr/bin/xcalc"));

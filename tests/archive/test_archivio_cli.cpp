@@ -69,8 +69,7 @@ private:
 void TestArchivioCli::initTestCase() {
     QVERIFY2(QFile::exists(strumento()), qPrintable(strumento()));
     m_sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (m_sqlite3.isEmpty())
-        QSKIP("sqlite3 non installato (pacchetto sqlite3)");
+    QVERIFY2(!m_sqlite3.isEmpty(), "sqlite3 non installato (pacchetto sqlite3)");
 }
 
 void TestArchivioCli::init() {

@@ -154,19 +154,24 @@ private slots:
         browser.fallisci = fallisce;
         a.navigazione.collega(browser);
         a.stato.VisualizzaMenuIEUtente = menu;
-        std::unique_ptr<FinestraBrowser> finestra;
-        bool annulla = true; // as the event delivered it
-        browser.gestori.newWindow(finestra, annulla);
+        std::optional<qint64> finestra;
+        bool annulla = true;
+        int risposte = 0;
+        browser.gestori.newWindow([&](std::optional<qint64> f, bool a) {
+            ++risposte;
+            finestra = f;
+            annulla = a;
+        });
+        QCOMPARE(risposte, 1);
+        // Without a window the browser opens the page its own way.
+        QVERIFY(!annulla);
         if (fallisce) {
             QVERIFY(!finestra);
-            QVERIFY(annulla);
             QCOMPARE(a.messaggi.testi(),
                      QStringList{QStringLiteral("Impossibile aprire la pagina.")});
             return;
         }
-        QVERIFY(finestra);
-        QCOMPARE(finestra->id, qint64(4242));
-        QVERIFY(!annulla);
+        QCOMPARE(finestra, std::optional<qint64>(4242));
         QCOMPARE(browser.aperture.size(), 1);
         QCOMPARE(browser.aperture[0].mostraMenu, menu);
         QVERIFY(a.messaggi.voci.empty());

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QThread>
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zt::test {
@@ -15,39 +17,42 @@ namespace {
 
 constexpr int attesaMassimaMs = 60000; // generous: the machine may be loaded
 
-// The vpcd reader as Debian's package configures it (slot 0 on port 35963).
-const char* const configurazioneVpcd = "FRIENDLYNAME \"Virtual PCD\"\n"
-                                       "DEVICENAME   /dev/null:0x8C7B\n"
-                                       "LIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so\n"
-                                       "CHANNELID    0x8C7B\n";
+// The vpcd reader listening on `porta` (DEVICENAME "/dev/null:<port>" makes it the server).
+QByteArray configurazioneVpcd(quint16 porta) {
+    const QByteArray esadecimale = "0x" + QByteArray::number(porta, 16).toUpper();
+    return "FRIENDLYNAME \"Virtual PCD\"\n"
+           "DEVICENAME   /dev/null:" +
+           esadecimale +
+           "\n"
+           "LIBPATH      /usr/lib/pcsc/drivers/serial/libifdvpcd.so\n"
+           "CHANNELID    " +
+           esadecimale + "\n";
+}
+
+quint16 portaLibera() {
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return s.serverPort();
+}
+
+// The daemon's /run, the same for the whole process: the PC/SC library reads the socket's
+// name once.
+const QTemporaryDir& cartellaRun() {
+    static const QTemporaryDir cartella(QDir::tempPath() + QStringLiteral("/zt-pcscd-XXXXXX"));
+    return cartella;
+}
 
 } // namespace
 
+DemonePcsc::DemonePcsc() : m_porta(portaLibera()) {
+    QDir(cartellaRun().path()).mkpath(QStringLiteral("pcscd"));
+    qputenv("PCSCLITE_CSOCK_NAME",
+            QFile::encodeName(cartellaRun().filePath(QStringLiteral("pcscd/pcscd.comm"))));
+}
+
 DemonePcsc::~DemonePcsc() {
     ferma();
-}
-
-qint64 DemonePcsc::demoneInEsecuzione() {
-    QFile file(QStringLiteral("/run/pcscd/pcscd.pid"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const qint64 pid = file.readAll().trimmed().toLongLong();
-    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) != 0)
-        return 0;
-    QFile stato(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stato.open(QIODevice::ReadOnly) && stato.readAll().contains(") Z "))
-        return 0; // a zombie waiting for its parent
-    return pid;
-}
-
-bool DemonePcsc::lasciatoDaUnTest(qint64 pid) {
-    QFile riga(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!riga.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> argomenti = riga.readAll().split('\0');
-    const qsizetype i = argomenti.indexOf("--config");
-    return i >= 0 && i + 1 < argomenti.size() &&
-           QString::fromLocal8Bit(argomenti.at(i + 1)).startsWith(QDir::tempPath());
 }
 
 QStringList DemonePcsc::lettoriVisibili(bool* servizio) {
@@ -72,35 +77,34 @@ QStringList DemonePcsc::lettoriVisibili(bool* servizio) {
 
 QString DemonePcsc::avvia(bool conLettore) {
     ferma();
-    // A daemon left by a test that was killed may hang in its driver: never reuse it, give it
-    // time to end.
-    const QDeadlineTimer fineAltrui(attesaMassimaMs);
-    while (demoneInEsecuzione() != 0 && lasciatoDaUnTest(demoneInEsecuzione()) &&
-           !fineAltrui.hasExpired())
-        QThread::msleep(100);
-    if (const qint64 altro = demoneInEsecuzione(); altro != 0 && lasciatoDaUnTest(altro))
-        return QStringLiteral("un pcscd lasciato da un altro test non termina (pid %1)").arg(altro);
-    if (demoneInEsecuzione() != 0) {
-        const QStringList lettori = lettoriVisibili();
-        if (conLettore && lettori.contains(QLatin1String(lettoreVirtuale)))
-            return {};
-        return QStringLiteral("un altro pcscd è in esecuzione (lettori: %1)")
-            .arg(lettori.join(QStringLiteral(", ")));
-    }
     const QString programma = QStandardPaths::findExecutable(
         QStringLiteral("pcscd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     if (programma.isEmpty())
-        return QStringLiteral("pcscd non installato");
+        return QStringLiteral("pcscd non installato (pacchetto pcscd)");
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return QStringLiteral("unshare non installato (pacchetto util-linux)");
+    if (m_porta == 0)
+        return QStringLiteral("nessuna porta libera per il lettore virtuale");
     m_configurazione = std::make_unique<QTemporaryDir>();
     if (conLettore) {
         QFile conf(m_configurazione->filePath(QStringLiteral("vpcd")));
-        if (!conf.open(QIODevice::WriteOnly) || conf.write(configurazioneVpcd) < 0)
+        if (!conf.open(QIODevice::WriteOnly) || conf.write(configurazioneVpcd(m_porta)) < 0)
             return QStringLiteral("configurazione dei lettori non scrivibile");
     }
+    // A stale socket of a daemon that was killed would stop the next one.
+    QFile::remove(cartellaRun().filePath(QStringLiteral("pcscd/pcscd.comm")));
     m_processo = std::make_unique<QProcess>();
-    m_processo->setProgram(programma);
-    m_processo->setArguments(
-        {QStringLiteral("--foreground"), QStringLiteral("--config"), m_configurazione->path()});
+    m_processo->setProgram(unshare);
+    QStringList argomenti;
+    if (geteuid() != 0)
+        argomenti << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    argomenti << QStringLiteral("--mount") << QStringLiteral("--propagation")
+              << QStringLiteral("private") << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+              << QStringLiteral("mount --bind \"$0\" /run && exec \"$1\" --foreground --config "
+                                "\"$2\"")
+              << cartellaRun().path() << programma << m_configurazione->path();
+    m_processo->setArguments(argomenti);
     m_processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processo->setStandardOutputFile(QProcess::nullDevice());
     // If the test dies, the daemon goes with it.
@@ -114,7 +118,7 @@ QString DemonePcsc::avvia(bool conLettore) {
     while (!scadenza.hasExpired()) {
         if (m_processo->state() != QProcess::Running) {
             m_processo.reset();
-            return QStringLiteral("pcscd è terminato subito (serve root per /run/pcscd)");
+            return QStringLiteral("pcscd è terminato subito");
         }
         bool servizio = false;
         const QStringList lettori = lettoriVisibili(&servizio);

@@ -7,33 +7,32 @@
 
 namespace zt::test {
 
-// The PC/SC daemon for a test. Only one pcscd can run on a machine: a daemon that is already
-// running is reused when it offers the vpcd reader and is never stopped; otherwise one is
-// started in the foreground with its own reader configuration and stopped at the end.
+// A PC/SC daemon of the test's own: started in a private mount namespace whose /run is a folder
+// of this process, so its socket and pid file are its own, and with the vpcd reader on a free
+// port of its own. Another pcscd on the machine neither disturbs it nor is disturbed. The
+// process's PC/SC clients reach it through PCSCLITE_CSOCK_NAME, set at construction (the
+// library reads it once).
 class DemonePcsc {
 public:
     static constexpr const char* lettoreVirtuale = "Virtual PCD 00 00";
 
-    DemonePcsc() = default;
+    DemonePcsc();
     ~DemonePcsc();
     DemonePcsc(const DemonePcsc&) = delete;
     DemonePcsc& operator=(const DemonePcsc&) = delete;
 
-    // Makes a daemon available; `conLettore` false asks for one without readers. Empty on
-    // success, otherwise why the daemon is unavailable.
+    // Starts the daemon; `conLettore` false starts one without readers. Empty on success,
+    // otherwise why it did not start.
     QString avvia(bool conLettore = true);
-    void ferma(); // only a daemon this object started
-    bool nostro() const { return m_processo != nullptr; }
+    void ferma();
+    // The port on which the vpcd reader waits for the virtual card.
+    quint16 porta() const { return m_porta; }
 
-    // Another pcscd's process id, 0 when none runs.
-    static qint64 demoneInEsecuzione();
     // Reader names as a fresh client sees them; empty when the service is absent.
     static QStringList lettoriVisibili(bool* servizio = nullptr);
 
 private:
-    // True for a daemon that a test started with its own reader configuration.
-    static bool lasciatoDaUnTest(qint64 pid);
-
+    quint16 m_porta = 0;
     std::unique_ptr<QTemporaryDir> m_configurazione;
     std::unique_ptr<QProcess> m_processo;
 };

@@ -73,7 +73,7 @@ private:
     DemonePcsc m_demone;
     QTemporaryDir m_cartella;
     std::unique_ptr<Archivio> m_archivio;
-    cardemu::EmulatoreVpcd m_carta;
+    cardemu::EmulatoreVpcd m_carta{m_demone.porta()};
     std::unique_ptr<LettorePcsc> m_lettore;
     std::unique_ptr<StatoFinestra> m_stato;
     std::unique_ptr<AutenticazioneCarta> m_autenticazione;
@@ -83,11 +83,7 @@ private:
 
 void TestCartaPcscd::initTestCase() {
     const QString motivo = m_demone.avvia();
-    if (!motivo.isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(motivo));
-        QSKIP(qPrintable(motivo));
-    }
+    QVERIFY2(motivo.isEmpty(), qPrintable(motivo));
     const QString file = m_cartella.filePath(QString::fromLatin1(Archivio::nomeFile));
     creaArchivioNuovo(file);
     for (const RigaUtente& u :
@@ -301,8 +297,6 @@ void TestCartaPcscd::accediDuranteLaLetturaNonFaNulla() {
 }
 
 void TestCartaPcscd::servizioRiavviatoRiprendeGliEventi() {
-    if (!m_demone.nostro())
-        QSKIP("il pcscd in esecuzione non è stato avviato da questo test");
     preparaPostazione();
     m_demone.ferma();
     QVERIFY(m_demone.avvia().isEmpty());
@@ -315,8 +309,6 @@ void TestCartaPcscd::servizioRiavviatoRiprendeGliEventi() {
 }
 
 void TestCartaPcscd::senzaLettoreIlLoginDigitatoFunziona() {
-    if (!m_demone.nostro())
-        QSKIP("il pcscd in esecuzione non è stato avviato da questo test");
     QVERIFY(m_demone.avvia(false).isEmpty());
     preparaPostazione();
     QCOMPARE(m_lettore->lettori(), QStringList{});

@@ -67,16 +67,12 @@ private slots:
 
 private:
     DemonePcsc m_demone;
-    cardemu::EmulatoreVpcd m_carta;
+    cardemu::EmulatoreVpcd m_carta{m_demone.porta()};
 };
 
 void TestCartaSessione::initTestCase() {
     const QString motivo = m_demone.avvia();
-    if (!motivo.isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(motivo));
-        QSKIP(qPrintable(motivo));
-    }
+    QVERIFY2(motivo.isEmpty(), qPrintable(motivo));
 }
 
 void TestCartaSessione::cleanup() {

@@ -1,5 +1,6 @@
 // End-to-end tests of the Chromium browser and its window monitor: a real headless Chromium on
 // pages served from two loopback sites by the test itself.
+#include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
@@ -18,7 +19,7 @@
 #include <map>
 
 using namespace zt;
-using zt::test::ServerProva;
+using namespace zt::test;
 
 namespace {
 
@@ -61,7 +62,7 @@ struct FiltroProva {
     QStringList esaminati;
     QStringList registro;
     QStringList finestre;
-    std::function<void(std::unique_ptr<FinestraBrowser>&, bool&)> nuovaFinestra;
+    std::function<void(const IBrowser::RispostaNuovaFinestra&)> nuovaFinestra;
     int richiesteNuovaFinestra = 0;
 
     IBrowser::Gestori gestori() {
@@ -80,10 +81,12 @@ struct FiltroProva {
                 registro << url;
         };
         g.windowLoad = [this](const QString& url) { finestre << url; };
-        g.newWindow = [this](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
+        g.newWindow = [this](IBrowser::RispostaNuovaFinestra rispondi) {
             ++richiesteNuovaFinestra;
             if (nuovaFinestra)
-                nuovaFinestra(f, annulla);
+                nuovaFinestra(rispondi);
+            else
+                rispondi(std::nullopt, false);
         };
         return g;
     }
@@ -115,6 +118,11 @@ class TestChromium : public QObject {
         return o;
     }
 
+    ChromiumBrowser& browser(OpzioniChromium o) {
+        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi, &m_registro);
+        m_browser->impostaGestori(m_filtro.gestori());
+        return *m_browser;
+    }
     ChromiumBrowser& browser() {
         m_browser = std::make_unique<ChromiumBrowser>(opzioni(), m_messaggi, &m_registro);
         m_browser->impostaGestori(m_filtro.gestori());
@@ -124,7 +132,7 @@ class TestChromium : public QObject {
     // The value of a script in the window, or empty while the page changes under it.
     QString leggi(qint64 finestra, const QString& script) {
         try {
-            return testoDi(m_browser->valuta(finestra, script));
+            return testoDi(valuta(*m_browser, finestra, script));
         } catch (const ErroreBrowser&) {
             return {};
         }
@@ -136,8 +144,8 @@ class TestChromium : public QObject {
     }
 
     void clic(qint64 finestra, const char* id) {
-        m_browser->valuta(finestra, QStringLiteral("document.getElementById('%1').click()").arg(id),
-                          true);
+        valuta(*m_browser, finestra,
+               QStringLiteral("document.getElementById('%1').click()").arg(id), true);
     }
 
     QStringList profiliRimasti() const {
@@ -213,8 +221,8 @@ private slots:
         o.headless = false;
         m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi, &m_registro);
         m_browser->impostaGestori(m_filtro.gestori());
-        const qint64 app = m_browser->apriFinestra(false, m_a->url("/"));
-        const qint64 normale = m_browser->apriFinestra(true, m_a->url("/seconda"));
+        const qint64 app = apri(*m_browser, false, m_a->url("/"));
+        const qint64 normale = apri(*m_browser, true, m_a->url("/seconda"));
         QTRY_VERIFY_WITH_TIMEOUT(mostra(app, m_a->url("/")), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(normale, m_a->url("/seconda")), kAttesa);
         QVERIFY(m_browser->senzaMenu(app));
@@ -245,7 +253,7 @@ private slots:
     void utenteLiberoRegistraOgniNavigazione() {
         auto& b = browser();
         const QString casa = m_a->url(QStringLiteral("/"));
-        const qint64 id = b.apriFinestra(true, casa);
+        const qint64 id = apri(b, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(m_filtro.registro.contains(m_b->url("/cornice")), kAttesa);
         clic(id, "altro");
@@ -262,18 +270,19 @@ private slots:
         m_filtro.preferiti = {m_b->url("/preferito")};
         auto& b = browser();
         const QString casa = m_a->url(QStringLiteral("/"));
-        const qint64 id = b.apriFinestra(false, casa);
+        const qint64 id = apri(b, false, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         // The other site's frame is held and refused before anything is asked of that site.
         QTRY_VERIFY_WITH_TIMEOUT(m_filtro.esaminati.contains(m_b->url("/cornice")), kAttesa);
 
-        b.valuta(id, QStringLiteral("window.segno = 42"));
+        valuta(b, id, QStringLiteral("window.segno = 42"));
         clic(id, "altro");
         QTRY_VERIFY_WITH_TIMEOUT(m_filtro.esaminati.contains(m_b->url("/pagina")), kAttesa);
         // Give a navigation that got through the time to replace the page before looking.
         const QString dopo = testoDi(
-            b.valuta(id, QStringLiteral("new Promise(r => setTimeout(() => r(location.href + ' ' + "
-                                        "window.segno), 1500))")));
+            valuta(b, id,
+                   QStringLiteral("new Promise(r => setTimeout(() => r(location.href + ' ' + "
+                                  "window.segno), 1500))")));
         QCOMPARE(dopo, casa + QStringLiteral(" 42"));
         QVERIFY(m_b->richieste().isEmpty());
         QVERIFY(!m_filtro.registro.contains(m_b->url("/pagina")));
@@ -303,20 +312,20 @@ private slots:
         QFETCH(bool, menuUtente);
         auto& b = browser();
         qint64 fatta = 0;
-        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>& f, bool& annulla) {
-            fatta = b.apriFinestra(menuUtente, QString());
-            f = std::make_unique<FinestraBrowser>();
-            f->id = fatta;
-            annulla = false;
+        m_filtro.nuovaFinestra = [&](const IBrowser::RispostaNuovaFinestra& rispondi) {
+            b.apriFinestra(menuUtente, QString(), [&, rispondi](std::optional<qint64> f) {
+                fatta = f.value_or(0);
+                rispondi(f, false);
+            });
         };
         const QString casa = m_a->url(QStringLiteral("/"));
         const QString popup = m_a->url(QStringLiteral("/popup"));
-        const qint64 id = b.apriFinestra(true, casa);
+        const qint64 id = apri(b, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         clic(id, "apri");
         QTRY_VERIFY_WITH_TIMEOUT(fatta != 0 && mostra(fatta, popup), kAttesa);
         // The page's own pop-up gave its page away and is gone.
-        QTRY_COMPARE_WITH_TIMEOUT(b.indirizziPagine().count(popup), 1, kAttesa);
+        QTRY_COMPARE_WITH_TIMEOUT(indirizziPagine(b).count(popup), 1, kAttesa);
         QCOMPARE(m_filtro.richiesteNuovaFinestra, 1);
         QCOMPARE(b.senzaMenu(fatta), !menuUtente);
         QTRY_VERIFY_WITH_TIMEOUT(m_filtro.finestre.contains(popup), kAttesa);
@@ -336,14 +345,14 @@ private slots:
     void popupAnnullatoOLasciatoAlBrowser() {
         QFETCH(bool, annulla);
         QFETCH(bool, finestraFallita);
-        m_filtro.nuovaFinestra = [&](std::unique_ptr<FinestraBrowser>&, bool& a) {
+        m_filtro.nuovaFinestra = [&](const IBrowser::RispostaNuovaFinestra& rispondi) {
             if (finestraFallita)
                 throw ErroreBrowser("Errore durante l'avvio di Chromium.");
-            a = annulla;
+            rispondi(std::nullopt, annulla);
         };
         auto& b = browser();
         const QString casa = m_a->url(QStringLiteral("/"));
-        const qint64 id = b.apriFinestra(true, casa);
+        const qint64 id = apri(b, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         clic(id, "apri");
         QTRY_COMPARE_WITH_TIMEOUT(m_filtro.richiesteNuovaFinestra, 1, kAttesa);
@@ -352,7 +361,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/seconda")), kAttesa);
         if (annulla) {
             // Only the opener is left.
-            QTRY_COMPARE_WITH_TIMEOUT(b.indirizziPagine(), QStringList{m_a->url("/seconda")},
+            QTRY_COMPARE_WITH_TIMEOUT(indirizziPagine(b), QStringList{m_a->url("/seconda")},
                                       kAttesa);
             QVERIFY(!m_a->richieste().contains(QStringLiteral("/popup")));
         } else {
@@ -376,7 +385,7 @@ private slots:
         o.eseguibile = eseguibile;
         ChromiumBrowser b(o, m_messaggi, &m_registro);
         try {
-            b.apriFinestra(true, m_a->url("/"));
+            apri(b, true, m_a->url("/"));
             QFAIL("nessun errore");
         } catch (const ErroreBrowser& e) {
             QCOMPARE(QString::fromUtf8(e.what()),
@@ -395,21 +404,25 @@ private slots:
         m_registro.scriviTesto(RadiceRegistro::HKEY_CURRENT_USER,
                                "Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
                                m_a->url("/seconda"), false);
-        auto& b = browser();
+        // The bookmarks are read back from the browser's own page.
+        auto o = opzioni();
+        o.pagineBrowserAmmesse = true;
+        auto& b = browser(o);
         b.impostaPreferiti({{QStringLiteral("Sito è uno"), m_a->url("/")},
                             {QStringLiteral("Sito due"), m_b->url("/preferito")}});
         // No address bar by policy: an app-mode window even with menus, on the start page.
-        const qint64 id = b.apriFinestra(true, QString());
+        const qint64 id = apri(b, true, QString());
         QVERIFY(b.senzaMenu(id));
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/seconda")), kAttesa);
 
-        const qint64 segnalibri = b.apriFinestra(true, QStringLiteral("chrome://bookmarks/"));
+        const qint64 segnalibri = apri(b, true, QStringLiteral("chrome://bookmarks/"));
         QTRY_VERIFY_WITH_TIMEOUT(mostra(segnalibri, QStringLiteral("chrome://bookmarks/")),
                                  kAttesa);
-        const QString albero = testoDi(b.valuta(
-            segnalibri, QStringLiteral("new Promise(r => chrome.bookmarks.getTree(t => "
-                                       "r(JSON.stringify(t[0].children[0].children.map(c => "
-                                       "c.title + ' ' + c.url)))))")));
+        const QString albero =
+            testoDi(valuta(b, segnalibri,
+                           QStringLiteral("new Promise(r => chrome.bookmarks.getTree(t => "
+                                          "r(JSON.stringify(t[0].children[0].children.map(c => "
+                                          "c.title + ' ' + c.url)))))")));
         QCOMPARE(albero, QStringLiteral("[\"Sito è uno %1\",\"Sito due %2\"]")
                              .arg(m_a->url("/"), m_b->url("/preferito")));
 
@@ -423,7 +436,7 @@ private slots:
 
     void chiusuraFermaIlProcesso() {
         auto& b = browser();
-        b.apriFinestra(true, m_a->url("/"));
+        apri(b, true, m_a->url("/"));
         const qint64 pid = b.pidProcesso();
         QVERIFY(pid > 0);
         QVERIFY(b.chiudi());
@@ -434,7 +447,7 @@ private slots:
     void crashDelBrowserNonFermaAltro() {
         auto& b = browser();
         QSignalSpy terminato(&b, &ChromiumBrowser::browserTerminato);
-        const qint64 id = b.apriFinestra(true, m_a->url("/"));
+        const qint64 id = apri(b, true, m_a->url("/"));
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/")), kAttesa);
         const QString profilo = b.cartellaProfilo();
         ::kill(static_cast<pid_t>(b.pidProcesso()), SIGKILL);
@@ -442,7 +455,7 @@ private slots:
         QVERIFY(!b.inEsecuzione());
         QVERIFY(QFileInfo(profilo).isDir());
         // The same customer opens the browser again.
-        const qint64 di_nuovo = b.apriFinestra(true, m_a->url("/seconda"));
+        const qint64 di_nuovo = apri(b, true, m_a->url("/seconda"));
         QTRY_VERIFY_WITH_TIMEOUT(mostra(di_nuovo, m_a->url("/seconda")), kAttesa);
         QVERIFY(b.chiudi());
         QVERIFY(!QFileInfo::exists(profilo));

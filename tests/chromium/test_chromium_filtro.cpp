@@ -1,12 +1,13 @@
 // The program's own page filter watching a real headless Chromium on two loopback sites.
 #include "browsing/Ambiente.h"
+#include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
 #include "platform/chromium/ChromiumBrowser.h"
 
 #include <QtTest>
 
 using namespace zt;
-using zt::test::ServerProva;
+using namespace zt::test;
 
 namespace {
 constexpr int kAttesa = 60000;
@@ -23,17 +24,17 @@ class TestChromiumFiltro : public QObject {
 
     bool mostra(qint64 finestra, const QString& url) {
         try {
-            return m_browser
-                       ->valuta(finestra, QStringLiteral("document.readyState == 'complete' ? "
-                                                         "location.href : ''"))
+            return valuta(*m_browser, finestra,
+                          QStringLiteral("document.readyState == 'complete' ? "
+                                         "location.href : ''"))
                        .toString() == url;
         } catch (const ErroreBrowser&) {
             return false; // the page changed under the evaluation
         }
     }
     void clic(qint64 finestra, const char* id) {
-        m_browser->valuta(finestra, QStringLiteral("document.getElementById('%1').click()").arg(id),
-                          true);
+        valuta(*m_browser, finestra,
+               QStringLiteral("document.getElementById('%1').click()").arg(id), true);
     }
     QString rifiuto(const QString& url) const { return Navigazione::kTestoRifiuto.arg(url); }
 
@@ -77,19 +78,19 @@ private slots:
         m_amb->navigazione.ImpostaDominiocorrente(m_amb->config.HomePage);
         const QString casa = m_a->url("/");
 
-        const qint64 id = m_browser->apriFinestra(false, casa);
+        const qint64 id = apri(*m_browser, false, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(m_amb->messaggi.testi().contains(rifiuto(m_b->url("/cornice"))),
                                  kAttesa);
 
-        m_browser->valuta(id, QStringLiteral("window.segno = 7"));
+        valuta(*m_browser, id, QStringLiteral("window.segno = 7"));
         clic(id, "altro");
         QTRY_VERIFY_WITH_TIMEOUT(m_amb->messaggi.testi().contains(rifiuto(m_b->url("/pagina"))),
                                  kAttesa);
         // Give a navigation that got through the time to replace the page before looking.
-        QCOMPARE(m_browser
-                     ->valuta(id, QStringLiteral("new Promise(r => setTimeout(() => "
-                                                 "r(location.href + ' ' + window.segno), 1500))"))
+        QCOMPARE(valuta(*m_browser, id,
+                        QStringLiteral("new Promise(r => setTimeout(() => "
+                                       "r(location.href + ' ' + window.segno), 1500))"))
                      .toString(),
                  casa + QStringLiteral(" 7"));
         QVERIFY(m_b->richieste().isEmpty());
@@ -116,7 +117,7 @@ private slots:
         m_amb->stato.VisualizzaMenuIEUtente = menu;
         const QString casa = m_a->url("/");
         const QString popup = m_a->url("/popup");
-        const qint64 id = m_browser->apriFinestra(true, casa);
+        const qint64 id = apri(*m_browser, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(id, casa), kAttesa);
         clic(id, "apri");
         // The pop-up's page ends up in the window the handler made, and the page's own
@@ -127,7 +128,7 @@ private slots:
             finestre.removeOne(id);
             return finestre.size() == 1 && mostra(finestre.front(), popup) &&
                    m_browser->senzaMenu(finestre.front()) == !menu &&
-                   m_browser->indirizziPagine().count(popup) == 1;
+                   indirizziPagine(*m_browser).count(popup) == 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(sistemata(), kAttesa);
         QTRY_COMPARE_WITH_TIMEOUT(m_amb->stato.SessionLog.count(popup), 2, kAttesa);

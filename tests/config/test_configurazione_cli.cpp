@@ -91,6 +91,7 @@ void TestConfigurazioneCli::stampaIPredefiniti() {
                              "TConfig.AdminPassword=<predefinita>",
                              "TConfig.NomeHostServer=localhost",
                              "TConfig.DisconnectMinutes=5",
+                             "TConfig.MinutiAvvisoCredito=5",
                              "CartellaProgramma=" + cartella,
                              "VersioneWindows=6"};
     QCOMPARE(righe, attese);

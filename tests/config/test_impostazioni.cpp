@@ -52,6 +52,7 @@ void TestImpostazioni::configPredefinita() {
     QCOMPARE(c->AddebitoAllaConnessione, 0.0);
     QCOMPARE(c->NomeHostServer, QStringLiteral("localhost"));
     QCOMPARE(c->DisconnectMinutes, 5);
+    QCOMPARE(c->MinutiAvvisoCredito, 5);
 }
 
 void TestImpostazioni::configLetta_data() {
@@ -77,6 +78,14 @@ void TestImpostazioni::configLetta_data() {
                                     << "5";
     QTest::newRow("minuti hex") << QByteArray("DisconnectMinutes=$0A") << "DisconnectMinutes"
                                 << "10";
+    QTest::newRow("avviso credito") << QByteArray("MinutiAvvisoCredito=10") << "MinutiAvvisoCredito"
+                                    << "10";
+    QTest::newRow("avviso credito spento")
+        << QByteArray("MinutiAvvisoCredito=0") << "MinutiAvvisoCredito"
+        << "0";
+    QTest::newRow("avviso credito lettere")
+        << QByteArray("MinutiAvvisoCredito=molti") << "MinutiAvvisoCredito"
+        << "5";
     QTest::newRow("host") << QByteArray("NomeHostServer=cassa") << "NomeHostServer"
                           << "cassa";
     QTest::newRow("addebito") << QByteArray("AddebitoAllaConnessione=0,5")
@@ -99,6 +108,7 @@ void TestImpostazioni::configLetta() {
         {QStringLiteral("DisconnessioneCreditoEsaurito"),
          QString::number(c->DisconnessioneCreditoEsaurito)},
         {QStringLiteral("DisconnectMinutes"), QString::number(c->DisconnectMinutes)},
+        {QStringLiteral("MinutiAvvisoCredito"), QString::number(c->MinutiAvvisoCredito)},
         {QStringLiteral("NomeHostServer"), c->NomeHostServer},
         {QStringLiteral("AddebitoAllaConnessione"), QString::number(c->AddebitoAllaConnessione)},
     };

@@ -52,6 +52,14 @@ void TestIniFile::lettura_data() {
                                                    << "Varie"
                                                    << "A"
                                                    << "\"x\"" << true;
+    QTest::newRow("apici tolti") << "[Varie]\nA=' x '\n"
+                                 << "Varie"
+                                 << "A"
+                                 << " x " << true;
+    QTest::newRow("apice e virgoletta restano") << "[Varie]\nA='x\"\n"
+                                                << "Varie"
+                                                << "A"
+                                                << "'x\"" << true;
     QTest::newRow("virgoletta sola resta") << "[Varie]\nA=\"x\n"
                                            << "Varie"
                                            << "A"

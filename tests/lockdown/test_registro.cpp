@@ -150,22 +150,19 @@ private slots:
         QTest::addColumn<QString>("percorso");
         QTest::addColumn<QByteArray>("contenuto"); // written before, when not empty
         QTest::addColumn<int>("permessi");         // of the file, then of its folder; 0 unchanged
-        QTest::addColumn<bool>("soloUtente");      // root passes every permission check
         QTest::newRow("cartella che è un file")
-            << QStringLiteral("unfile/HKLM.reg") << QByteArray() << 0 << false;
-        QTest::newRow("percorso vuoto") << QString() << QByteArray() << 0 << false;
+            << QStringLiteral("unfile/HKLM.reg") << QByteArray() << 0;
+        QTest::newRow("percorso vuoto") << QString() << QByteArray() << 0;
         QTest::newRow("file in sola lettura")
-            << QStringLiteral("sololettura/HKLM.reg") << QByteArray("REGEDIT4\r\n") << 0444 << true;
+            << QStringLiteral("sololettura/HKLM.reg") << QByteArray("REGEDIT4\r\n") << 0444;
         QTest::newRow("cartella in sola lettura")
-            << QStringLiteral("cartellaro/HKLM.reg") << QByteArray("REGEDIT4\r\n") << -0555 << true;
+            << QStringLiteral("cartellaro/HKLM.reg") << QByteArray("REGEDIT4\r\n") << -0555;
     }
+    // Run as an ordinary account: root passes every permission check.
     void senzaAccessoCompleto() {
         QFETCH(QString, percorso);
         QFETCH(QByteArray, contenuto);
         QFETCH(int, permessi);
-        QFETCH(bool, soloUtente);
-        if (soloUtente && ::geteuid() == 0)
-            QSKIP("root passes every permission check");
         test::scriviFile(file(QStringLiteral("unfile")), "x");
         const QString hklm = percorso.isEmpty() ? QString() : file(percorso);
         if (!contenuto.isEmpty())
@@ -174,14 +171,21 @@ private slots:
         if (permessi != 0)
             QVERIFY(::chmod(QFile::encodeName(bersaglio).constData(),
                             static_cast<mode_t>(std::abs(permessi))) == 0);
-        RegistroFile reg(file(QStringLiteral("HKCU.reg")), hklm);
-        QVERIFY(!reg.puoAprire(HKLM, QStringLiteral("SOFTWARE"), true));
-        QVERIFY(reg.sottochiavi(HKLM, QString()).isEmpty());
-        QVERIFY_THROWS_EXCEPTION(ErroreRegistro, reg.scriviTesto(HKLM, QStringLiteral("SOFTWARE"),
-                                                                 QString(), QStringLiteral("x")));
-        QVERIFY(!reg.errore(HKLM).isEmpty());
+        const bool negato = test::comeUtenteComune(m_dir.path(), [&] {
+            RegistroFile reg(file(QStringLiteral("HKCU.reg")), hklm);
+            if (reg.puoAprire(HKLM, QStringLiteral("SOFTWARE"), true) ||
+                !reg.sottochiavi(HKLM, QString()).isEmpty())
+                return false;
+            try {
+                reg.scriviTesto(HKLM, QStringLiteral("SOFTWARE"), QString(), QStringLiteral("x"));
+                return false;
+            } catch (const ErroreRegistro&) {
+            }
+            return !reg.errore(HKLM).isEmpty();
+        });
         if (permessi != 0)
             ::chmod(QFile::encodeName(bersaglio).constData(), 0755);
+        QVERIFY(negato);
     }
 
     void fakeChiaveNegata() {

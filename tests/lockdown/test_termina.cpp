@@ -1,111 +1,194 @@
+#include "config/Installazione.h"
+#include "config/TClientConfig.h"
+#include "config/TConfig.h"
+#include "core/StatoFinestra.h"
+#include "lockdown/MenuProgrammi.h"
+#include "platform/browser/IBrowser.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
 #include "platform/processes/ProcessiLinux.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/registry/FakeRegistro.h"
+#include "platform/sysinfo/ISystemInfo.h"
+#include "support/Supporto.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
-#include <vector>
+#include <unistd.h>
 
 using namespace zt;
 
-// Real processes: copies of a small program started under chosen names, ended by name.
+namespace {
+
+// Alive and not a zombie (an ended process whose parent has not collected it yet).
+bool vivo(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray riga = f.readAll();
+    const auto campo = riga.lastIndexOf(')') + 2;
+    const char stato = campo >= 2 && campo < riga.size() ? riga.at(campo) : 'X';
+    return stato != 'Z' && stato != 'X';
+}
+
+} // namespace
+
+// Real processes: shell scripts started as the programs menu starts them, each starting a child
+// of its own, ended as logout ends them.
 class TestTermina : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::vector<std::unique_ptr<QProcess>> m_processi;
+    std::vector<pid_t> m_daFermare; // every pid seen, ended in cleanup() whatever happens
+    std::vector<std::unique_ptr<QProcess>> m_estranei;
 
-    QString copia(const QString& nome) {
+    // A script that starts `figlio` in the background, writes its own pid and the child's into
+    // <nome>.pid and waits.
+    QString script(const QString& nome, const QString& figlio, const QString& prima = {}) {
         const QString percorso = m_dir.filePath(nome);
-        if (!QFile::exists(percorso)) {
-            QFile::copy(QStringLiteral("/bin/sleep"), percorso);
-            QFile::setPermissions(percorso, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::ExeOther);
-        }
+        const QString pid = m_dir.filePath(nome + QStringLiteral(".pid"));
+        QFile f(percorso);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QStringLiteral("#!/bin/sh\n%1\n%2 &\necho $$ $! > '%3.tmp'\nmv '%3.tmp' '%3'\n"
+                               "wait\n")
+                    .arg(prima, figlio, pid)
+                    .toLocal8Bit());
+        f.close();
+        QFile::setPermissions(percorso, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(pid);
         return percorso;
     }
-    // Started through bash only to choose argv[0] (and the ignored signals); bash is replaced
-    // by the program itself.
-    QProcess* avvia(const QString& eseguibile, const QString& argv0, bool ignoraTerm = false) {
-        auto p = std::make_unique<QProcess>();
-        const QString comando = QStringLiteral("%1exec -a \"$1\" \"$0\" 600")
-                                    .arg(ignoraTerm ? QStringLiteral("trap '' TERM; ") : QString());
-        p->start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), comando, eseguibile, argv0});
-        QProcess* avviato = p.get();
-        m_processi.push_back(std::move(p)); // cleanup() ends it whatever happens next
-        if (!avviato->waitForStarted(30000))
-            return nullptr;
-        // Wait until bash has become the program.
-        const QString exe = QStringLiteral("/proc/%1/exe").arg(avviato->processId());
-        if (!QTest::qWaitFor([&] { return QFile::symLinkTarget(exe) == eseguibile; }, 30000))
-            return nullptr;
-        return avviato;
+    // The script's pid and its child's, once the script has written them.
+    std::pair<pid_t, pid_t> pidDi(const QString& percorso) {
+        QFile f(percorso + QStringLiteral(".pid"));
+        if (!QTest::qWaitFor([&] { return f.exists(); }, 30000) || !f.open(QIODevice::ReadOnly))
+            return {0, 0};
+        const QList<QByteArray> pid = f.readAll().trimmed().split(' ');
+        const std::pair<pid_t, pid_t> out{pid.value(0).toInt(), pid.value(1).toInt()};
+        m_daFermare.push_back(out.first);
+        m_daFermare.push_back(out.second);
+        return out;
     }
-    static bool vivo(QProcess* p) { return p->state() != QProcess::NotRunning; }
 
 private slots:
     void cleanup() {
-        for (auto& p : m_processi) {
+        for (const pid_t pid : m_daFermare)
+            if (pid > 0 && vivo(pid))
+                ::kill(pid, SIGKILL);
+        m_daFermare.clear();
+        for (auto& p : m_estranei) {
             p->kill();
             p->waitForFinished(30000);
         }
-        m_processi.clear();
+        m_estranei.clear();
     }
 
-    void terminaPerNome_data() {
-        QTest::addColumn<QString>("eseguibile");
-        QTest::addColumn<QString>("argv0");
-        QTest::addColumn<QString>("nome");
-        QTest::newRow("nome dell'eseguibile in altre lettere")
-            << QStringLiteral("ProgrammaProva") << QStringLiteral("qualsiasi")
-            << QStringLiteral("programmaprova");
-        QTest::newRow("nome di argv0") << QStringLiteral("Copia") << QStringLiteral("Alias.EXE")
-                                       << QStringLiteral("alias.exe");
-        QTest::newRow("argv0 con percorso, per nome")
-            << QStringLiteral("Copia") << QStringLiteral("/fittizio/Pieno.bin")
-            << QStringLiteral("PIENO.BIN");
-        QTest::newRow("argv0 intero")
-            << QStringLiteral("Copia") << QStringLiteral("/fittizio/Pieno.bin")
-            << QStringLiteral("/FITTIZIO/pieno.bin");
-    }
-    void terminaPerNome() {
-        QFETCH(QString, eseguibile);
-        QFETCH(QString, argv0);
-        QFETCH(QString, nome);
-        QProcess* bersaglio = avvia(copia(eseguibile), argv0);
-        QVERIFY(bersaglio);
-        // The same program under another name in the list stays.
-        QProcess* altro = avvia(copia(QStringLiteral("AltroProgramma")), QStringLiteral("Altro"));
-        QVERIFY(altro);
+    // The whole path of the menu: an autorun script entry, then logout's TerminaProcesso with
+    // the entry's file name. The same script started by someone else stays.
+    void scriptDelMenuFinisceConIFigli() {
+        const QString giochi = script(QStringLiteral("giochi.sh"), QStringLiteral("sleep 600"));
+        auto estraneo = std::make_unique<QProcess>();
+        estraneo->start(QStringLiteral("/bin/sh"), {giochi});
+        QVERIFY(estraneo->waitForStarted(30000));
+        m_estranei.push_back(std::move(estraneo));
+        const auto [shellEstranea, figlioEstraneo] = pidDi(giochi);
+        QVERIFY(vivo(shellEstranea) && vivo(figlioEstraneo));
+        QFile::remove(giochi + QStringLiteral(".pid"));
+
+        StatoFinestra stato;
+        CodePage codePage;
+        FakeRegionalSettings regionali;
+        FakeSystemInfo sistema;
+        TConfig config = test::configDiProva(m_dir.filePath(QStringLiteral("archivi")), codePage,
+                                             regionali, sistema);
+        TClientConfig client{m_dir.path()};
+        Installazione installazione;
+        installazione.browser = QStringLiteral("/usr/bin/chromium");
+        FakeRegistro registro;
+        registro.scriviTesto(RadiceRegistro::HKEY_LOCAL_MACHINE,
+                             MenuProgrammi::kAppPaths + QStringLiteral("giochi.sh"),
+                             QStringLiteral("Path"), m_dir.path());
+        FakeBrowser browser;
+        FakeMessaggi messaggi;
         ProcessiLinux processi;
-        QCOMPARE(processi.termina(nome), std::optional<bool>(true));
-        QTRY_VERIFY_WITH_TIMEOUT(!vivo(bersaglio), 30000);
-        QVERIFY(vivo(altro));
-        QCOMPARE(processi.termina(nome), std::nullopt); // nothing left of that name
+        RigaProgramma riga;
+        riga.Descrizione = QStringLiteral("Giochi");
+        riga.ExeName = QStringLiteral("giochi.sh");
+        riga.Autorun = true;
+        MenuProgrammi menu{{stato, client, config, installazione, registro, browser, messaggi,
+                            processi, [&](qint32) { return QList<RigaProgramma>{riga}; }}};
+        menu.CaricaListaProgrammi();
+        QCOMPARE(stato.ProgrammiAvviati, QStringList{giochi});
+        const auto [shell, figlio] = pidDi(giochi);
+        QVERIFY(vivo(shell) && vivo(figlio));
+
+        for (const QString& programma : stato.ProgrammiAvviati)
+            QVERIFY(menu.TerminaProcesso(QFileInfo(programma).fileName().toUpper()));
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(shell) && !vivo(figlio), 30000);
+        QVERIFY(vivo(shellEstranea) && vivo(figlioEstraneo));
+        QVERIFY(!menu.TerminaProcesso(QStringLiteral("giochi.sh"))); // nothing left to end
     }
 
-    void nessunoCorrisponde() {
-        QProcess* p =
-            avvia(copia(QStringLiteral("ProgrammaProva")), QStringLiteral("ProgrammaProva"));
-        QVERIFY(p);
+    void soloIlNomeAvviato() {
+        const QString giochi = script(QStringLiteral("Giochi.sh"), QStringLiteral("sleep 600"));
         ProcessiLinux processi;
-        QCOMPARE(processi.termina(QStringLiteral("Programma")), std::nullopt);
-        QCOMPARE(processi.termina(QStringLiteral("ProgrammaProva.exe")), std::nullopt);
-        QVERIFY(vivo(p));
-        QVERIFY(ProcessiLinux::trova(QStringLiteral("test_termina")).empty()); // never itself
+        QVERIFY(processi.avvia(giochi));
+        const auto [shell, figlio] = pidDi(giochi);
+        QCOMPARE(processi.termina(QStringLiteral("Giochi")), std::nullopt);
+        QCOMPARE(processi.termina(QStringLiteral("sh")), std::nullopt);
+        QCOMPARE(processi.termina(QStringLiteral("sleep")), std::nullopt);
+        QVERIFY(vivo(shell) && vivo(figlio));
+        const auto nostri = ProcessiLinux::membri(::getsid(0));
+        QVERIFY(std::find(nostri.begin(), nostri.end(), ::getpid()) ==
+                nostri.end()); // never itself
+        QCOMPARE(processi.termina(QStringLiteral("giochi.SH")), std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(shell) && !vivo(figlio), 30000);
     }
 
+    void avvioNonRiuscito() {
+        ProcessiLinux processi;
+        QVERIFY(!processi.avvia(m_dir.filePath(QStringLiteral("manca"))));
+        const QString nonEseguibile = m_dir.filePath(QStringLiteral("testo.sh"));
+        test::scriviFile(nonEseguibile, "#!/bin/sh\n");
+        QVERIFY(!processi.avvia(nonEseguibile));
+        QCOMPARE(processi.termina(QStringLiteral("manca")), std::nullopt);
+    }
+
+    // Processes that ignore SIGTERM get SIGKILL after the grace; the window does not wait.
     void chiIgnoraTermFinisceComunque() {
-        QProcess* p = avvia(copia(QStringLiteral("Ostinato")), QStringLiteral("Ostinato"), true);
-        QVERIFY(p);
+        const QString ostinato = script(QStringLiteral("ostinato"), QStringLiteral("sleep 600"),
+                                        QStringLiteral("trap '' TERM"));
         ProcessiLinux processi(200);
+        QVERIFY(processi.avvia(ostinato));
+        const auto [shell, figlio] = pidDi(ostinato);
         QCOMPARE(processi.termina(QStringLiteral("ostinato")), std::optional<bool>(true));
-        QVERIFY(vivo(p)); // the window did not wait for it
-        QTRY_VERIFY_WITH_TIMEOUT(!vivo(p), 30000);
-        QCOMPARE(p->exitStatus(), QProcess::CrashExit);
+        QVERIFY(vivo(shell) && vivo(figlio)); // the second signal comes from the event loop
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(shell) && !vivo(figlio), 30000);
+    }
+
+    // A process of another account in the program's session is never signalled. Only root can
+    // start one; for any other account the kernel refuses the signal anyway.
+    void altroAccountResta() {
+        if (::geteuid() != 0)
+            return;
+        const QString misto =
+            script(QStringLiteral("misto"),
+                   QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups sleep 600"));
+        ProcessiLinux processi;
+        QVERIFY(processi.avvia(misto));
+        const auto [shell, altro] = pidDi(misto);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(QStringLiteral("/proc/%1").arg(altro)).ownerId() == 65534, 30000);
+        QCOMPARE(processi.termina(QStringLiteral("misto")), std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(shell), 30000);
+        QVERIFY(vivo(altro));
     }
 
     // A kiosk installation starts customer programs through its helper (with the program as

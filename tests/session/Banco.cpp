@@ -60,7 +60,8 @@ void Banco::avanza(qint64 millisecondi) {
     const qint64 fine = clock.tickMs() + millisecondi;
     if (m_prossimoAggiorna == 0) {
         m_prossimoAggiorna = clock.tickMs() + SessioneLogin::intervalloAggiorna;
-        m_prossimoAddebito = clock.tickMs() + SessioneLogin::intervalloAddebito;
+        m_prossimoAddebito =
+            clock.tickMs() + SessioneLogin::intervalloAddebito + ritardoTimerAddebito;
     }
     for (;;) {
         const qint64 prossimo = std::min(m_prossimoAggiorna, m_prossimoAddebito);
@@ -68,7 +69,7 @@ void Banco::avanza(qint64 millisecondi) {
             break;
         clock.avanzaMs(prossimo - clock.tickMs());
         if (prossimo == m_prossimoAddebito) {
-            m_prossimoAddebito += SessioneLogin::intervalloAddebito;
+            m_prossimoAddebito += SessioneLogin::intervalloAddebito + ritardoTimerAddebito;
             if (finestra.timerAddebito) {
                 const QDateTime prima = stato.UltimoAddebito;
                 sessione->TimerAddebitoTimer();

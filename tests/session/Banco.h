@@ -148,6 +148,7 @@ public:
     void archivioRaggiungibile(bool si);
 
     qsizetype addebitiPeriodici = 0;
+    qint64 ritardoTimerAddebito = 0; // how late the periodic debit's timer fires each time
 
 private:
     qint64 m_prossimoAggiorna = 0;

@@ -54,19 +54,27 @@ void TestSessioneAddebito::totaleDellaSessione_data() {
     QTest::addColumn<bool>("gratis");
     QTest::addColumn<double>("totale");
     QTest::addColumn<int>("addebitiPeriodici");
+    QTest::addColumn<qint64>("ritardoTimer");
 
     const QDateTime mattina(QDate(2026, 12, 15), QTime(10, 0, 0));
     QTest::newRow("10 minuti a 3,00")
-        << mattina << 10 * minuto << 3.0 << 0.0 << false << 0.50 << 20;
+        << mattina << 10 * minuto << 3.0 << 0.0 << false << 0.50 << 20 << qint64(0);
     QTest::newRow("un'ora a 3,00 con 0,50")
-        << mattina << 60 * minuto << 3.0 << 0.50 << false << 3.50 << 120;
+        << mattina << 60 * minuto << 3.0 << 0.50 << false << 3.50 << 120 << qint64(0);
     QTest::newRow("37 min 13 s a 2,40 con 0,25")
         << mattina << 37 * minuto + 13'000 << 2.40 << 0.25 << false
-        << 0.25 + (37.0 * 60 + 13) / 3600.0 * 2.40 << 74;
-    QTest::newRow("a cavallo della mezzanotte") << QDateTime(QDate(2026, 12, 15), QTime(23, 59, 30))
-                                                << 1 * minuto << 3.0 << 0.0 << false << 0.05 << 2;
+        << 0.25 + (37.0 * 60 + 13) / 3600.0 * 2.40 << 74 << qint64(0);
+    QTest::newRow("a cavallo della mezzanotte")
+        << QDateTime(QDate(2026, 12, 15), QTime(23, 59, 30)) << 1 * minuto << 3.0 << 0.0 << false
+        << 0.05 << 2 << qint64(0);
     QTest::newRow("navigazione gratis")
-        << mattina << 10 * minuto << 3.0 << 0.0 << true << 0.50 << 0;
+        << mattina << 10 * minuto << 3.0 << 0.0 << true << 0.50 << 0 << qint64(0);
+    // A real timer fires late by a fraction of a second each time: every slice is charged to
+    // the millisecond, never rounded to whole seconds.
+    QTest::newRow("10 minuti a 3,00, timer in ritardo di 437 ms")
+        << mattina << 10 * minuto << 3.0 << 0.0 << false << 0.50 << 19 << qint64(437);
+    QTest::newRow("un'ora a 6,00, timer in ritardo di 999 ms")
+        << mattina << 60 * minuto << 6.0 << 0.0 << false << 6.00 << 116 << qint64(999);
 }
 
 void TestSessioneAddebito::totaleDellaSessione() {
@@ -77,8 +85,10 @@ void TestSessioneAddebito::totaleDellaSessione() {
     QFETCH(bool, gratis);
     QFETCH(double, totale);
     QFETCH(int, addebitiPeriodici);
+    QFETCH(qint64, ritardoTimer);
 
     Banco b;
+    b.ritardoTimerAddebito = ritardoTimer;
     b.clock.imposta(inizio);
     b.config->CostoOrario = costoOrario;
     b.config->AddebitoAllaConnessione = addebitoConnessione;
@@ -153,22 +163,38 @@ void TestSessioneAddebito::FormattaImporto() {
 // Prepaid 1,00 at 3,00 an hour: the credit runs out just after 20 minutes.
 void TestSessioneAddebito::creditoEsaurito_data() {
     QTest::addColumn<bool>("disconnetti");
-    QTest::newRow("disconnessione a credito esaurito") << true;
-    QTest::newRow("senza disconnessione") << false;
+    QTest::addColumn<bool>("prepagato");
+    QTest::newRow("disconnessione a credito esaurito") << true << true;
+    QTest::newRow("senza disconnessione") << false << true;
+    // The setting concerns prepaid customers only: a post-paid debt is never wiped.
+    QTest::newRow("non prepagato, con disconnessione") << true << false;
 }
 
 void TestSessioneAddebito::creditoEsaurito() {
     QFETCH(bool, disconnetti);
+    QFETCH(bool, prepagato);
     Banco b;
     b.config->DisconnessioneCreditoEsaurito = disconnetti;
-    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
+    const qint32 id =
+        b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, prepagato);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.avanza(20 * minuto);
     QVERIFY(b.stato.UtenteConnesso); // exactly 20 minutes: not below zero yet
     b.avanza(900);
-    QCOMPARE(b.stato.UtenteConnesso, !disconnetti);
+    QCOMPARE(b.stato.UtenteConnesso, !(disconnetti && prepagato));
+    if (!prepagato) {
+        QVERIFY(!b.finestra.orologio.contains(QStringLiteral("(€")));
+        b.avanza(10 * minuto);
+        b.sessione->btLogoutClick();
+        QVERIFY(b.messaggi.voci.empty());
+        QVERIFY(b.saldo(id) < -0.49);
+        return;
+    }
     if (disconnetti) {
-        QCOMPARE(b.messaggi.testi(), QStringList{t(testi::creditoEsaurito)});
+        // The warning came 5 minutes before (the default of "MinutiAvvisoCredito").
+        QCOMPARE(b.messaggi.testi(),
+                 QStringList({QStringLiteral("Restano circa 5 minuti di connessione."),
+                              t(testi::creditoEsaurito)}));
         QCOMPARE(b.saldo(id), 0.0);
         const qsizetype uscita = b.registro.voci.indexOf(QStringLiteral("NotificaConnessione(2)"));
         QVERIFY(uscita >= 0 &&
@@ -179,7 +205,8 @@ void TestSessioneAddebito::creditoEsaurito() {
     b.avanza(10 * minuto);
     QVERIFY(b.finestra.orologio.endsWith(QStringLiteral("(€ -0,50)")));
     b.sessione->btLogoutClick();
-    QVERIFY(b.messaggi.voci.empty());
+    QCOMPARE(b.messaggi.testi(),
+             QStringList{QStringLiteral("Restano circa 5 minuti di connessione.")});
     QVERIFY(b.saldo(id) < -0.49);
 }
 
@@ -231,6 +258,7 @@ void TestSessioneAddebito::inattivita() {
 void TestSessioneAddebito::esauritoEInattivoInUnSoloTick() {
     Banco b;
     b.stato.RilevaInattivita = true;
+    b.config->MinutiAvvisoCredito = 0; // the credit warning has tests of its own
     const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     b.inattivita.secondi = 0;

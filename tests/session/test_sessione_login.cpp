@@ -60,6 +60,13 @@ void TestSessioneLogin::rifiuti_data() {
     QTest::newRow("1,505 con addebito 1,50")
         << "mario"
         << "segreta" << 1.505 << true << false << false << 1.50 << insufficiente << false << true;
+    // The margin is inclusive: a balance of exactly fee + 0,01 is still too low.
+    QTest::newRow("0,51 con addebito 0,50, al limite")
+        << "mario"
+        << "segreta" << 0.51 << true << false << false << 0.50 << insufficiente << false << true;
+    QTest::newRow("0,01 senza addebito, al limite")
+        << "mario"
+        << "segreta" << 0.01 << true << false << false << 0.0 << insufficiente << false << true;
     QTest::newRow("0,005 senza addebito")
         << "mario"
         << "segreta" << 0.005 << true << false << false << 0.0 << insufficiente << false << true;

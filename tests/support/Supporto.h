@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "config/TConfig.h"
 
@@ -12,6 +13,11 @@ void scriviFile(const QString& percorso, const QByteArray& contenuto);
 QByteArray leggiFile(const QString& percorso);
 // The shipped installation settings file.
 QString installazioneStandard();
+
+// Runs `prova` as an ordinary account, as the kiosk account runs the client. As root (CI) it runs
+// in a child process that hands `cartella` over to the account "nobody" and drops every
+// privilege first, so that permission checks really apply. True when `prova` returned true.
+bool comeUtenteComune(const QString& cartella, const std::function<bool()>& prova);
 
 // The scrambling key of the shipped installation settings.
 inline const QString kChiaveProva = QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP");

@@ -157,7 +157,7 @@ void demo(const QString& cartella, QTextStream& out) {
            "  IDUtente 3  login luca  / password verdi    saldo 10,00  (solo il dominio della "
            "pagina iniziale)\n"
            "  IDUtente 12 Giulia Neri, solo con smart card, saldo 10,00\n"
-        << "Programmi: 1 Internet Explorer (IExplore.exe, cioè il browser, avvio automatico "
+        << "Programmi: 1 Chromium (IExplore.exe, cioè il browser, avvio automatico "
            "per tutti), 2 "
         << descrizione << " (" << programma << ", per mario e luca)\n"
         << "Preferiti: Pagina iniziale, Notizie, Orari (http://127.0.0.1:8080/...)\n";

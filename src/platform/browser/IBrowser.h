@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace zt {
@@ -13,23 +14,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A browser window the program made (for the new-window event); `id` is the window id.
-struct FinestraBrowser {
-    qint64 id = 0;
-};
-
 // The browser with its automation and its window monitor. Events reach the handlers on the main
-// thread.
+// thread. Nothing here waits for the browser: what takes the browser's time ends in a callback
+// from the main loop, so the caller's work is never re-entered while it waits.
 class IBrowser {
 public:
+    // The window made (its id), or nothing when it could not be made.
+    using FinestraPronta = std::function<void(std::optional<qint64> finestra)>;
+    // The answer to a new-window request: a window of the program's own that takes the page,
+    // or `annulla`; neither lets the browser open the page its own way.
+    using RispostaNuovaFinestra = std::function<void(std::optional<qint64> finestra, bool annulla)>;
+
     struct Gestori {
         // A page target (window, tab, pop-up) seen for the first time, with its address.
         std::function<void(const QString& url)> windowLoad;
         // A document (main frame or frame) is about to load `nuovoUrl`; set `annulla` to stop it.
         std::function<void(const QString& nuovoUrl, bool& annulla)> beforeNavigate;
-        // A page asks for a new window. The handler may put a window of its own in `finestra`
-        // (it then takes the page), or set `annulla`.
-        std::function<void(std::unique_ptr<FinestraBrowser>& finestra, bool& annulla)> newWindow;
+        // A page asks for a new window; the page waits until `rispondi` is called.
+        std::function<void(RispostaNuovaFinestra rispondi)> newWindow;
     };
     struct Preferito {
         QString nome;
@@ -41,8 +43,8 @@ public:
     // Bookmarks to show in the next windows (the archive's favourites).
     virtual void impostaPreferiti(const QList<Preferito>& preferiti) = 0;
     // Starts the browser when needed and opens a window on `url`; "menus shown" is a normal
-    // window, otherwise an app-mode window. Returns the window id. Throws ErroreBrowser.
-    virtual qint64 apriFinestra(bool mostraMenu, const QString& url) = 0;
+    // window, otherwise an app-mode window. `poi` gets the window id, or nothing on failure.
+    virtual void apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) = 0;
     // Ends the browser cleanly and removes the customer's profile. True when it was running.
     virtual bool chiudi() = 0;
     virtual bool inEsecuzione() const = 0;
@@ -65,12 +67,13 @@ public:
 
     void impostaGestori(Gestori g) override { gestori = std::move(g); }
     void impostaPreferiti(const QList<Preferito>& p) override { preferiti = p; }
-    qint64 apriFinestra(bool mostraMenu, const QString& url) override {
+    // Answers at once: the program's callers must not rely on being called later.
+    void apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) override {
         if (fallisci)
-            throw ErroreBrowser("browser non disponibile");
+            return poi(std::nullopt);
         aperture.append({mostraMenu, url});
         attivo = true;
-        return prossimoId++;
+        poi(prossimoId++);
     }
     bool chiudi() override {
         ++chiusure;

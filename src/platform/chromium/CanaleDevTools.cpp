@@ -1,16 +1,11 @@
 #include "platform/chromium/CanaleDevTools.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +27,8 @@ CanaleDevTools::~CanaleDevTools() {
 }
 
 void CanaleDevTools::chiudi() {
+    // Answers still awaited are dropped: whoever closes the channel has given up on them.
+    m_risposte.clear();
     if (m_notifier) {
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
@@ -45,9 +42,9 @@ void CanaleDevTools::chiudi() {
 }
 
 void CanaleDevTools::segnalaChiusura() {
-    chiudi();
     // Callbacks waiting for an answer get an error, so nobody waits for ever.
     const auto risposte = std::exchange(m_risposte, {});
+    chiudi();
     for (const auto& r : risposte)
         if (r)
             r({}, QStringLiteral("canale chiuso"));
@@ -74,7 +71,7 @@ void CanaleDevTools::scrivi(const QByteArray& dati) {
 }
 
 void CanaleDevTools::invia(const QString& metodo, const QJsonObject& parametri,
-                           const QString& sessione, Risposta risposta) {
+                           const QString& sessione, Risposta risposta, int attesaMs) {
     if (!aperto()) {
         if (risposta)
             risposta({}, QStringLiteral("canale chiuso"));
@@ -86,66 +83,18 @@ void CanaleDevTools::invia(const QString& metodo, const QJsonObject& parametri,
                           {QStringLiteral("params"), parametri}};
     if (!sessione.isEmpty())
         messaggio.insert(QStringLiteral("sessionId"), sessione);
-    if (risposta)
+    if (risposta) {
         m_risposte.insert(id, std::move(risposta));
+        if (attesaMs > 0)
+            QTimer::singleShot(attesaMs, this, [this, id] {
+                if (const Risposta r = m_risposte.take(id))
+                    r({}, QStringLiteral("nessuna risposta"));
+            });
+    }
     const QByteArray testo = QJsonDocument(messaggio).toJson(QJsonDocument::Compact);
     if (m_traccia)
         qDebug("devtools >> %s", testo.left(400).constData());
     scrivi(testo + '\0');
-}
-
-QJsonObject CanaleDevTools::chiama(const QString& metodo, const QJsonObject& parametri,
-                                   const QString& sessione, int attesaMs) {
-    bool arrivata = false;
-    QJsonObject risultato;
-    QString errore;
-    QEventLoop ciclo;
-    invia(metodo, parametri, sessione, [&](const QJsonObject& r, const QString& e) {
-        arrivata = true;
-        risultato = r;
-        errore = e;
-        ciclo.quit();
-    });
-    const qint64 id = m_prossimoId - 1;
-    QElapsedTimer orologio;
-    orologio.start();
-    // The main loop keeps running while we wait, as in a modal dialog: the browser may hold
-    // the answer until a paused request has been decided, or until a page has been served.
-    const bool conCiclo = QCoreApplication::instance() &&
-                          QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!arrivata) {
-        if (!m_messaggi.empty()) {
-            const QJsonObject messaggio = m_messaggi.front();
-            m_messaggi.pop_front();
-            consegna(messaggio);
-            continue;
-        }
-        const qint64 resta = attesaMs - orologio.elapsed();
-        if (!aperto() || resta <= 0) {
-            m_risposte.remove(id);
-            throw ErroreDevTools(QStringLiteral("%1: %2")
-                                     .arg(metodo, aperto() ? QStringLiteral("nessuna risposta")
-                                                           : QStringLiteral("canale chiuso"))
-                                     .toStdString());
-        }
-        if (conCiclo) {
-            QTimer::singleShot(resta, &ciclo, &QEventLoop::quit);
-            ciclo.exec(QEventLoop::ExcludeUserInputEvents);
-        } else {
-            leggiBloccante(static_cast<int>(resta));
-        }
-    }
-    if (!errore.isEmpty())
-        throw ErroreDevTools(QStringLiteral("%1: %2").arg(metodo, errore).toStdString());
-    return risultato;
-}
-
-bool CanaleDevTools::leggiBloccante(int attesaMs) {
-    pollfd pfd{m_fdLettura, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, attesaMs);
-    if (r > 0)
-        leggiDisponibili();
-    return r > 0;
 }
 
 void CanaleDevTools::leggiDisponibili() {
@@ -183,7 +132,7 @@ void CanaleDevTools::separaMessaggi() {
 }
 
 void CanaleDevTools::consegnaInAttesa() {
-    // One message at a time: a handler may open a modal loop that comes back in here.
+    // One message at a time: a handler may open a modal dialog that comes back in here.
     while (!m_messaggi.empty()) {
         const QJsonObject messaggio = m_messaggi.front();
         m_messaggi.pop_front();

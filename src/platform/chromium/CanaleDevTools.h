@@ -7,22 +7,15 @@
 #include <QString>
 #include <deque>
 #include <functional>
-#include <stdexcept>
 
 class QSocketNotifier;
 
 namespace zt {
 
-// The browser went away or answered a command with an error.
-class ErroreDevTools : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // One DevTools connection over a pair of pipes: JSON messages, each ended by a NUL byte.
-// Commands may be sent without waiting (the answer, if wanted, reaches a callback) or waited
-// for; while waiting, the main loop runs as in a modal dialog (user input aside), and events are
-// handed out as they come, in their order: the browser may need one of them answered first.
+// Nothing here waits: a command's answer, if wanted, reaches a callback from the main loop, and
+// events are handed out as they come, in their order. The browser may need an event answered
+// before it answers a command, so a caller never blocks on an answer.
 class CanaleDevTools final : public QObject {
     Q_OBJECT
 public:
@@ -34,11 +27,10 @@ public:
     ~CanaleDevTools() override;
 
     bool aperto() const { return m_fdLettura >= 0; }
+    // Sends a command. `risposta` gets the result, or an error text (an error answer, the pipe
+    // closed, or no answer within `attesaMs` when that is above zero).
     void invia(const QString& metodo, const QJsonObject& parametri = {},
-               const QString& sessione = {}, Risposta risposta = {});
-    // Waits for the answer; throws ErroreDevTools on an error answer, a closed pipe or timeout.
-    QJsonObject chiama(const QString& metodo, const QJsonObject& parametri = {},
-                       const QString& sessione = {}, int attesaMs = 30000);
+               const QString& sessione = {}, Risposta risposta = {}, int attesaMs = 0);
     void chiudi();
 
 signals:
@@ -47,7 +39,6 @@ signals:
 
 private:
     void leggiDisponibili();
-    bool leggiBloccante(int attesaMs);
     void separaMessaggi();
     void consegnaInAttesa();
     void consegna(const QJsonObject& messaggio);

@@ -1,15 +1,14 @@
 #include "platform/chromium/ChromiumBrowser.h"
 
 #include "platform/chromium/CanaleDevTools.h"
+#include "platform/chromium/IndirizziVietati.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/registry/IRegistro.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -26,8 +25,6 @@ const QString kChiaveRestrizioni =
     QStringLiteral("Software\\Policies\\Microsoft\\Internet Explorer\\Toolbars\\Restrictions");
 const QString kChiaveMain = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main");
 const QString kPaginaVuota = QStringLiteral("about:blank");
-// The empty page an app-mode window is opened on (app mode refuses about:blank).
-const QString kPaginaVuotaApp = QStringLiteral("data:text/html,");
 
 QString s(const char* testo) {
     return QString::fromLatin1(testo);
@@ -106,7 +103,7 @@ AspettoBrowser ChromiumBrowser::leggiAspetto(bool& barraIndirizzi) const {
     return aspetto;
 }
 
-qint64 ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url) {
+void ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) {
     bool barraIndirizzi = true;
     AspettoBrowser aspetto;
     try {
@@ -115,30 +112,83 @@ qint64 ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url) {
         // A policy key that cannot be read leaves the browser's own defaults.
     }
     const QString indirizzo = url.isEmpty() ? aspetto.paginaIniziale : url;
-    try {
-        if (!inEsecuzione()) {
-            if (!m_profilo)
-                m_profilo = std::make_unique<ProfiloChromium>(m_opzioni.cartellaProfili,
-                                                              m_preferiti, aspetto);
-            avvia();
+    const bool senzaMenu = !mostraMenu || !barraIndirizzi;
+    if (!inEsecuzione() && !m_profilo) {
+        try {
+            m_profilo =
+                std::make_unique<ProfiloChromium>(m_opzioni.cartellaProfili, m_preferiti, aspetto);
+        } catch (const std::exception& e) {
+            qWarning("Chromium: %s", e.what());
+            return poi(std::nullopt);
         }
-        const qint64 id = creaFinestra(!mostraMenu || !barraIndirizzi);
-        if (!indirizzo.isEmpty() && indirizzo.compare(kPaginaVuota, Qt::CaseInsensitive) != 0)
-            naviga(m_finestre.value(id).target, indirizzo);
-        return id;
-    } catch (const std::exception& e) {
-        qWarning("Chromium: %s", e.what());
-        if (!inEsecuzione()) {
-            // Nothing half-started is kept, and the next try starts from a fresh profile.
-            fermaProcesso();
-            m_profilo.reset();
-        }
-        throw ErroreBrowser(kErroreAvvio.toStdString());
     }
+    quandoPronto([this, senzaMenu, indirizzo, poi = std::move(poi)](bool pronto) {
+        if (!pronto)
+            return poi(std::nullopt);
+        creaFinestra(senzaMenu, [this, indirizzo, poi](std::optional<qint64> id) {
+            if (!id && !inEsecuzione()) {
+                fermaProcesso();
+                m_profilo.reset();
+            }
+            if (id && !indirizzo.isEmpty() &&
+                indirizzo.compare(kPaginaVuota, Qt::CaseInsensitive) != 0)
+                naviga(m_finestre.value(*id).target, indirizzo);
+            poi(id);
+        });
+    });
+}
+
+void ChromiumBrowser::quandoPronto(Pronto poi) {
+    if (inEsecuzione() && m_pronto)
+        return poi(true);
+    m_attesePronto.push_back(std::move(poi));
+    if (m_attesePronto.size() > 1)
+        return; // already starting
+    try {
+        avvia();
+    } catch (const std::exception& e) {
+        avvioRiuscito(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    // The monitor is set up before any window is made, so no first request goes unseen.
+    const auto passo = [this](const QString& metodo, const QJsonObject& parametri, int attesaMs,
+                              std::function<void()> dopo) {
+        m_canale->invia(
+            metodo, parametri, {},
+            [this, metodo, dopo = std::move(dopo)](const QJsonObject&, const QString& errore) {
+                if (errore.isEmpty())
+                    dopo();
+                else
+                    avvioRiuscito(false, metodo + s(": ") + errore);
+            },
+            attesaMs);
+    };
+    const int attesa = m_opzioni.attesaAvvioMs;
+    passo(s("Browser.getVersion"), {}, attesa, [this, passo, attesa] {
+        passo(s("Target.setDiscoverTargets"), {{s("discover"), true}}, attesa,
+              [this, passo, attesa] {
+                  passo(s("Target.setAutoAttach"), collegamentoAutomatico(), attesa,
+                        [this] { avvioRiuscito(true, {}); });
+              });
+    });
+}
+
+void ChromiumBrowser::avvioRiuscito(bool riuscito, const QString& errore) {
+    const auto attese = std::exchange(m_attesePronto, {});
+    m_pronto = riuscito;
+    if (!riuscito) {
+        qWarning("Chromium: %s", qPrintable(errore));
+        // Nothing half-started is kept, and the next try starts from a fresh profile.
+        fermaProcesso();
+        m_profilo.reset();
+    }
+    for (const auto& poi : attese)
+        poi(riuscito);
 }
 
 void ChromiumBrowser::avvia() {
     fermaProcesso();
+    ++m_generazione;
     int versoChromium[2];
     int daChromium[2];
     coppiaSocket(versoChromium);
@@ -153,6 +203,7 @@ void ChromiumBrowser::avvia() {
                           s("--disable-background-networking"),
                           s("--disable-component-update"),
                           s("--disable-sync"),
+                          s("--disable-extensions"),
                           s("--disable-quic"),
                           s("--password-store=basic"),
                           s("--no-startup-window")};
@@ -163,6 +214,14 @@ void ChromiumBrowser::avvia() {
     argomenti << m_opzioni.argomentiAggiunti;
 
     m_processo = new QProcess(this);
+    if (m_opzioni.lingua.language() != QLocale::C) {
+        // Chromium on Linux takes its language from the environment; the switch sets the
+        // languages pages are asked in.
+        argomenti << s("--lang=") + m_opzioni.lingua.bcp47Name();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(s("LANGUAGE"), m_opzioni.lingua.name());
+        m_processo->setProcessEnvironment(ambiente);
+    }
     m_processo->setProgram(m_opzioni.eseguibile);
     m_processo->setArguments(argomenti);
     m_processo->setStandardInputFile(QProcess::nullDevice());
@@ -176,13 +235,13 @@ void ChromiumBrowser::avvia() {
         ::dup2(fdScritturaFiglio, 4);
     });
     m_processo->start();
+    // Only the fork and exec are waited for here, not the browser.
     const bool partito = m_processo->waitForStarted(m_opzioni.attesaAvvioMs);
     ::close(fdLetturaFiglio);
     ::close(fdScritturaFiglio);
     if (!partito) {
         ::close(versoChromium[0]);
         ::close(daChromium[0]);
-        fermaProcesso();
         throw ErroreBrowser("Chromium non parte");
     }
     connect(m_processo, &QProcess::finished, this, &ChromiumBrowser::suProcessoFinito,
@@ -190,62 +249,81 @@ void ChromiumBrowser::avvia() {
 
     m_canale = new CanaleDevTools(versoChromium[0], daChromium[0], this);
     connect(m_canale, &CanaleDevTools::evento, this, &ChromiumBrowser::suEvento);
-    m_canale->chiama(s("Browser.getVersion"), {}, {}, m_opzioni.attesaAvvioMs);
-    m_canale->chiama(s("Target.setDiscoverTargets"), {{s("discover"), true}});
-    m_canale->chiama(s("Target.setAutoAttach"), collegamentoAutomatico());
 }
 
-qint64 ChromiumBrowser::creaFinestra(bool senzaMenu) {
-    QString target;
-    if (senzaMenu && !m_opzioni.headless) {
-        // DevTools cannot make an app-mode window; a second start on the same profile hands
-        // the request to the running browser, which opens it.
-        QSet<QString> note;
-        const auto elenco = m_canale->chiama(s("Target.getTargets")).value(s("targetInfos"));
-        for (const auto& info : elenco.toArray())
-            note.insert(info.toObject().value(s("targetId")).toString());
-        QStringList argomenti{s("--user-data-dir=") + m_profilo->cartella(),
-                              s("--app=") + kPaginaVuotaApp};
-        if (::geteuid() == 0)
-            argomenti << s("--no-sandbox");
-        QProcess consegna;
-        consegna.setProgram(m_opzioni.eseguibile);
-        consegna.setArguments(argomenti);
-        consegna.setStandardInputFile(QProcess::nullDevice());
-        consegna.setStandardOutputFile(QProcess::nullDevice());
-        consegna.setStandardErrorFile(QProcess::nullDevice());
-        if (!consegna.startDetached())
-            throw ErroreBrowser("Chromium non parte");
-        target = attendiNuovaPagina(note);
-    } else {
-        target = m_canale
-                     ->chiama(s("Target.createTarget"),
-                              {{s("url"), kPaginaVuota}, {s("newWindow"), true}})
-                     .value(s("targetId"))
-                     .toString();
-    }
-    const qint64 id = m_canale->chiama(s("Browser.getWindowForTarget"), {{s("targetId"), target}})
-                          .value(s("windowId"))
-                          .toInteger();
-    m_finestre.insert(id, {target, senzaMenu});
-    return id;
+void ChromiumBrowser::creaFinestra(bool senzaMenu, FinestraPronta poi) {
+    m_codaFinestre.push_back([this, senzaMenu, poi = std::move(poi)] {
+        const auto fatto = [this, senzaMenu, poi](const QString& target) {
+            if (target.isEmpty()) {
+                qWarning("Chromium: finestra non creata");
+                poi(std::nullopt);
+                prossimaFinestra();
+            } else {
+                registraFinestra(target, senzaMenu, poi);
+            }
+        };
+        if (senzaMenu && !m_opzioni.headless)
+            return creaFinestraApp(fatto);
+        m_canale->invia(s("Target.createTarget"),
+                        {{s("url"), kPaginaVuota}, {s("newWindow"), true}}, {},
+                        [fatto](const QJsonObject& r, const QString&) {
+                            fatto(r.value(s("targetId")).toString());
+                        });
+    });
+    if (!m_finestraInCorso)
+        prossimaFinestra();
 }
 
-QString ChromiumBrowser::attendiNuovaPagina(const QSet<QString>& note) {
-    QElapsedTimer orologio;
-    orologio.start();
-    while (orologio.elapsed() < m_opzioni.attesaAvvioMs) {
-        const auto elenco = m_canale->chiama(s("Target.getTargets")).value(s("targetInfos"));
-        for (const auto& v : elenco.toArray()) {
-            const QJsonObject info = v.toObject();
-            const QString id = info.value(s("targetId")).toString();
-            if (info.value(s("type")).toString() == s("page") && !note.contains(id) &&
-                info.value(s("openerId")).toString().isEmpty())
-                return id;
-        }
-        QThread::msleep(100);
+void ChromiumBrowser::prossimaFinestra() {
+    // One window at a time: an app-mode window is known only as the next new page.
+    m_finestraInCorso = !m_codaFinestre.empty();
+    if (!m_finestraInCorso)
+        return;
+    const auto passo = std::move(m_codaFinestre.front());
+    m_codaFinestre.pop_front();
+    if (!inEsecuzione()) {
+        m_finestraInCorso = false;
+        return;
     }
-    throw ErroreBrowser("nessuna finestra nuova");
+    passo();
+}
+
+void ChromiumBrowser::creaFinestraApp(TargetPronto poi) {
+    // DevTools cannot make an app-mode window; a second start on the same profile hands the
+    // request to the running browser, which opens it. Its page is the next new page target.
+    QStringList argomenti{s("--user-data-dir=") + m_profilo->cartella(),
+                          s("--app=") + kPaginaVuotaApp};
+    if (::geteuid() == 0)
+        argomenti << s("--no-sandbox");
+    QProcess consegna;
+    consegna.setProgram(m_opzioni.eseguibile);
+    consegna.setArguments(argomenti);
+    consegna.setStandardInputFile(QProcess::nullDevice());
+    consegna.setStandardOutputFile(QProcess::nullDevice());
+    consegna.setStandardErrorFile(QProcess::nullDevice());
+    if (!consegna.startDetached())
+        return poi({});
+    m_attesaApp = std::move(poi);
+    const quint64 generazione = m_generazione;
+    QTimer::singleShot(m_opzioni.attesaAvvioMs, this, [this, generazione] {
+        if (generazione == m_generazione && m_attesaApp)
+            std::exchange(m_attesaApp, {})({});
+    });
+}
+
+void ChromiumBrowser::registraFinestra(const QString& target, bool senzaMenu, FinestraPronta poi) {
+    m_canale->invia(s("Browser.getWindowForTarget"), {{s("targetId"), target}}, {},
+                    [this, target, senzaMenu, poi](const QJsonObject& r, const QString& errore) {
+                        if (!errore.isEmpty()) {
+                            qWarning("Chromium: %s", qPrintable(errore));
+                            poi(std::nullopt);
+                        } else {
+                            const qint64 id = r.value(s("windowId")).toInteger();
+                            m_finestre.insert(id, {target, senzaMenu});
+                            poi(id);
+                        }
+                        prossimaFinestra();
+                    });
 }
 
 void ChromiumBrowser::naviga(const QString& target, const QString& url) {
@@ -258,38 +336,40 @@ void ChromiumBrowser::naviga(const QString& target, const QString& url) {
     m_canale->invia(s("Page.navigate"), {{s("url"), url}}, pagina.sessione);
 }
 
-QJsonValue ChromiumBrowser::valuta(qint64 finestra, const QString& espressione, bool gestoUtente) {
+void ChromiumBrowser::valuta(qint64 finestra, const QString& espressione, bool gestoUtente,
+                             Valore poi) {
     const QString sessione = m_pagine.value(m_finestre.value(finestra).target).sessione;
     if (!inEsecuzione() || sessione.isEmpty())
-        throw ErroreBrowser("finestra sconosciuta");
-    try {
-        const QJsonObject r = m_canale->chiama(s("Runtime.evaluate"),
-                                               {{s("expression"), espressione},
-                                                {s("returnByValue"), true},
-                                                {s("awaitPromise"), true},
-                                                {s("userGesture"), gestoUtente}},
-                                               sessione);
-        if (r.contains(s("exceptionDetails")))
-            throw ErroreBrowser(QJsonDocument(r.value(s("exceptionDetails")).toObject())
-                                    .toJson(QJsonDocument::Compact)
-                                    .toStdString());
-        return r.value(s("result")).toObject().value(s("value"));
-    } catch (const ErroreDevTools& e) {
-        throw ErroreBrowser(e.what());
-    }
+        return poi({}, s("finestra sconosciuta"));
+    m_canale->invia(
+        s("Runtime.evaluate"),
+        {{s("expression"), espressione},
+         {s("returnByValue"), true},
+         {s("awaitPromise"), true},
+         {s("userGesture"), gestoUtente}},
+        sessione, [poi](const QJsonObject& r, const QString& errore) {
+            if (!errore.isEmpty())
+                return poi({}, errore);
+            if (r.contains(s("exceptionDetails")))
+                return poi(
+                    {}, QString::fromUtf8(QJsonDocument(r.value(s("exceptionDetails")).toObject())
+                                              .toJson(QJsonDocument::Compact)));
+            poi(r.value(s("result")).toObject().value(s("value")), {});
+        });
 }
 
-QStringList ChromiumBrowser::indirizziPagine() {
-    QStringList indirizzi;
+void ChromiumBrowser::indirizziPagine(std::function<void(const QStringList&)> poi) {
     if (!inEsecuzione())
-        return indirizzi;
-    const auto elenco = m_canale->chiama(s("Target.getTargets")).value(s("targetInfos"));
-    for (const auto& v : elenco.toArray()) {
-        const QJsonObject info = v.toObject();
-        if (info.value(s("type")).toString() == s("page"))
-            indirizzi << info.value(s("url")).toString();
-    }
-    return indirizzi;
+        return poi({});
+    m_canale->invia(s("Target.getTargets"), {}, {}, [poi](const QJsonObject& r, const QString&) {
+        QStringList indirizzi;
+        for (const auto& v : r.value(s("targetInfos")).toArray()) {
+            const QJsonObject info = v.toObject();
+            if (info.value(s("type")).toString() == s("page"))
+                indirizzi << info.value(s("url")).toString();
+        }
+        poi(indirizzi);
+    });
 }
 
 void ChromiumBrowser::suEvento(const QString& metodo, const QJsonObject& p,
@@ -302,6 +382,12 @@ void ChromiumBrowser::suEvento(const QString& metodo, const QJsonObject& p,
         const QString target = m_targetDiSessione.take(p.value(s("sessionId")).toString());
         if (m_pagine.contains(target))
             m_pagine[target].sessione.clear();
+    } else if (metodo == s("Target.targetCreated")) {
+        const QJsonObject info = p.value(s("targetInfo")).toObject();
+        // The app-mode window being handed over is the next page that no page opened.
+        if (m_attesaApp && info.value(s("type")).toString() == s("page") &&
+            info.value(s("openerId")).toString().isEmpty())
+            std::exchange(m_attesaApp, {})(info.value(s("targetId")).toString());
     } else if (metodo == s("Target.targetInfoChanged")) {
         controllaCaricamento(p.value(s("targetInfo")).toObject());
     } else if (metodo == s("Target.targetDestroyed")) {
@@ -342,11 +428,49 @@ void ChromiumBrowser::suCollegamento(const QJsonObject& p, const QString& sessio
         riprendi();
         return;
     }
-    Pagina& pagina = m_pagine[target];
-    pagina.sessione = sessione;
-    if (!info.value(s("openerId")).toString().isEmpty())
-        gestisciPopup(target);
-    riprendi();
+    m_pagine[target].sessione = sessione;
+    if (info.value(s("openerId")).toString().isEmpty())
+        return riprendiPagina(info, sessione, inAttesa);
+    gestisciPopup(info, sessione, inAttesa);
+}
+
+void ChromiumBrowser::gestisciPopup(const QJsonObject& info, const QString& sessione,
+                                    bool inAttesa) {
+    const QString target = info.value(s("targetId")).toString();
+    if (!m_gestori.newWindow)
+        return riprendiPagina(info, sessione, inAttesa);
+    // The pop-up waits, held by the debugger, until the handler has answered.
+    const quint64 generazione = m_generazione;
+    auto rispondi = [this, info, target, sessione, inAttesa,
+                     generazione](std::optional<qint64> finestra, bool annulla) {
+        if (generazione != m_generazione || !inEsecuzione() ||
+            m_pagine.value(target).sessione != sessione)
+            return; // the pop-up or the browser went meanwhile
+        if (annulla) {
+            // The opener waits until its new window runs; the pop-up then goes before it loads
+            // anything (its requests, if any are made meanwhile, get an empty answer).
+            m_pagine[target].annullata = true;
+        } else if (finestra) {
+            if (m_finestre.contains(*finestra))
+                m_pagine[target].destinazionePopup = *finestra;
+            else
+                m_messaggi.messageBox(kErrorePopup);
+        }
+        riprendiPagina(info, sessione, inAttesa);
+    };
+    try {
+        m_gestori.newWindow(std::move(rispondi));
+    } catch (const std::exception&) {
+        m_messaggi.messageBox(kErrorePopup);
+        riprendiPagina(info, sessione, inAttesa);
+    }
+}
+
+void ChromiumBrowser::riprendiPagina(const QJsonObject& info, const QString& sessione,
+                                     bool inAttesa) {
+    const QString target = info.value(s("targetId")).toString();
+    if (inAttesa)
+        m_canale->invia(s("Runtime.runIfWaitingForDebugger"), {}, sessione);
     if (m_pagine[target].annullata) {
         // Closed once its first request has been answered (closing earlier would let that
         // request go); one that asks for nothing goes after a while.
@@ -357,32 +481,6 @@ void ChromiumBrowser::suCollegamento(const QJsonObject& p, const QString& sessio
     if (!inSospeso.isEmpty())
         naviga(target, inSospeso);
     controllaCaricamento(info);
-}
-
-void ChromiumBrowser::gestisciPopup(const QString& target) {
-    if (!m_gestori.newWindow)
-        return;
-    std::unique_ptr<FinestraBrowser> finestra;
-    bool annulla = false;
-    try {
-        m_gestori.newWindow(finestra, annulla);
-    } catch (const std::exception&) {
-        finestra.reset();
-        annulla = false;
-        m_messaggi.messageBox(kErrorePopup);
-    }
-    if (annulla) {
-        // The opener waits until its new window runs; the pop-up then goes before it loads
-        // anything (its requests, if any are made meanwhile, get an empty answer).
-        m_pagine[target].annullata = true;
-        return;
-    }
-    if (finestra) {
-        if (m_finestre.contains(finestra->id))
-            m_pagine[target].destinazionePopup = finestra->id;
-        else
-            m_messaggi.messageBox(kErrorePopup);
-    }
 }
 
 void ChromiumBrowser::suRichiestaSospesa(const QJsonObject& p, const QString& sessione) {
@@ -427,11 +525,46 @@ void ChromiumBrowser::chiudiTarget(const QString& target) {
         m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
 }
 
+void ChromiumBrowser::respingi(const QString& target, const QString& url) {
+    const QString sessione = m_pagine.value(target).sessione;
+    if (sessione.isEmpty()) {
+        // Not a page this program watches (or not yet): it goes.
+        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+        return;
+    }
+    if (std::exchange(m_pagine[target].respinto, url) == url)
+        return; // already being sent back from this address
+    qWarning("Chromium: indirizzo vietato respinto");
+    // Back to the last page it may show; a page with none is closed.
+    m_canale->invia(s("Page.getNavigationHistory"), {}, sessione,
+                    [this, target, sessione](const QJsonObject& r, const QString& errore) {
+                        if (!inEsecuzione() || m_pagine.value(target).sessione != sessione)
+                            return;
+                        const QJsonArray voci = r.value(s("entries")).toArray();
+                        for (qsizetype i = r.value(s("currentIndex")).toInteger(-1) - 1;
+                             errore.isEmpty() && i >= 0 && i < voci.size(); --i) {
+                            const QJsonObject voce = voci.at(i).toObject();
+                            if (!indirizzoVietato(voce.value(s("url")).toString())) {
+                                m_canale->invia(s("Page.navigateToHistoryEntry"),
+                                                {{s("entryId"), voce.value(s("id"))}}, sessione);
+                                return;
+                            }
+                        }
+                        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+                    });
+}
+
 void ChromiumBrowser::controllaCaricamento(const QJsonObject& info) {
     if (info.value(s("type")).toString() != s("page"))
         return;
     const QString target = info.value(s("targetId")).toString();
     const QString url = info.value(s("url")).toString();
+    if (indirizzoVietato(url) && !m_opzioni.pagineBrowserAmmesse) {
+        respingi(target, url);
+        return;
+    }
+    if (m_pagine.contains(target))
+        m_pagine[target].respinto.clear();
     // A window is reported when it first shows a page: a pop-up is blank while it is made.
     if (url.isEmpty() || url.compare(kPaginaVuota, Qt::CaseInsensitive) == 0 ||
         url == kPaginaVuotaApp || !m_pagine.contains(target) || m_pagine[target].finestraCaricata)
@@ -457,6 +590,12 @@ void ChromiumBrowser::dimentica() {
         m_canale->deleteLater();
         m_canale = nullptr;
     }
+    // Whatever waited on the old browser is dropped: it will not answer any more.
+    ++m_generazione;
+    m_pronto = false;
+    m_attesaApp = {};
+    m_codaFinestre.clear();
+    m_finestraInCorso = false;
     m_targetDiSessione.clear();
     m_pagine.clear();
     m_finestre.clear();
@@ -466,13 +605,10 @@ void ChromiumBrowser::fermaProcesso() {
     if (!m_processo)
         return;
     m_inChiusura = true;
-    if (m_canale && m_canale->aperto()) {
-        try {
-            m_canale->chiama(s("Browser.close"), {}, {}, 5000);
-        } catch (const ErroreDevTools&) {
-            // Already gone or not answering: the signals below end it.
-        }
-    }
+    // The browser is asked to close; if it does not, the signals below end it. This waits for
+    // the process only (no events are handled meanwhile), as the logout expects it gone.
+    if (m_canale && m_canale->aperto())
+        m_canale->invia(s("Browser.close"));
     dimentica();
     if (m_processo->state() != QProcess::NotRunning && !m_processo->waitForFinished(10000)) {
         m_processo->terminate();
@@ -489,6 +625,7 @@ void ChromiumBrowser::fermaProcesso() {
 
 bool ChromiumBrowser::chiudi() {
     const bool eraAttivo = inEsecuzione();
+    m_attesePronto.clear(); // a start in progress is given up, and nobody is told
     fermaProcesso();
     m_profilo.reset();
     return eraAttivo;

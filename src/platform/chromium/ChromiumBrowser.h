@@ -6,10 +6,14 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -28,6 +32,11 @@ struct OpzioniChromium {
     // The window monitor (before-navigate interception). Off only to measure what it costs.
     bool monitor = true;
     int attesaAvvioMs = 60000;
+    // The language of Chromium's own texts (menus, dialogs, error pages): the workstation's.
+    QLocale lingua = QLocale::system();
+    // Lets the browser's own pages through the window monitor. Only for tests that read the
+    // browser's state back (its bookmarks page); customers never get it.
+    bool pagineBrowserAmmesse = false;
     QStringList argomentiAggiunti;
 };
 
@@ -44,7 +53,7 @@ public:
 
     void impostaGestori(Gestori gestori) override;
     void impostaPreferiti(const QList<Preferito>& preferiti) override;
-    qint64 apriFinestra(bool mostraMenu, const QString& url) override;
+    void apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) override;
     bool chiudi() override;
     bool inEsecuzione() const override;
 
@@ -55,11 +64,13 @@ public:
     bool senzaMenu(qint64 finestra) const;
     // The windows this program opened that are still there.
     QList<qint64> finestre() const { return m_finestre.keys(); }
-    // Runs a script in a window's page and returns its value (for diagnostics and tests).
-    // `gestoUtente` makes it count as a user's action (pop-ups are allowed after one).
-    QJsonValue valuta(qint64 finestra, const QString& espressione, bool gestoUtente = false);
-    // Addresses of every page target the browser has now, in its order.
-    QStringList indirizziPagine();
+    // The value of a script, or an error text (empty on success).
+    using Valore = std::function<void(const QJsonValue& valore, const QString& errore)>;
+    // Runs a script in a window's page (for diagnostics and tests). `gestoUtente` makes it
+    // count as a user's action (pop-ups are allowed after one).
+    void valuta(qint64 finestra, const QString& espressione, bool gestoUtente, Valore poi);
+    // Addresses of every page target the browser has, in its order (empty when not running).
+    void indirizziPagine(std::function<void(const QStringList& indirizzi)> poi);
 
 signals:
     // The browser process ended without being asked to.
@@ -72,26 +83,36 @@ private:
         QString navigazioneInSospeso;
         qint64 destinazionePopup = 0; // window that takes this pop-up's page
         bool annullata = false;       // a pop-up the handler refused
+        QString respinto;             // the forbidden address it is being sent back from
     };
     struct Finestra {
         QString target;
         bool senzaMenu = false;
     };
 
+    using Pronto = std::function<void(bool pronto)>;
+    using TargetPronto = std::function<void(const QString& target)>;
+
+    void quandoPronto(Pronto poi);
     void avvia();
+    void avvioRiuscito(bool riuscito, const QString& errore);
     AspettoBrowser leggiAspetto(bool& barraIndirizzi) const;
-    qint64 creaFinestra(bool senzaMenu);
-    QString attendiNuovaPagina(const QSet<QString>& note);
+    void creaFinestra(bool senzaMenu, FinestraPronta poi);
+    void prossimaFinestra();
+    void creaFinestraApp(TargetPronto poi);
+    void registraFinestra(const QString& target, bool senzaMenu, FinestraPronta poi);
     void naviga(const QString& target, const QString& url);
     void fermaProcesso();
     void dimentica();
 
     void suEvento(const QString& metodo, const QJsonObject& p, const QString& sessione);
     void suCollegamento(const QJsonObject& p, const QString& sessioneMadre);
-    void gestisciPopup(const QString& target);
+    void gestisciPopup(const QJsonObject& info, const QString& sessione, bool inAttesa);
+    void riprendiPagina(const QJsonObject& info, const QString& sessione, bool inAttesa);
     void suRichiestaSospesa(const QJsonObject& p, const QString& sessione);
     void chiudiTarget(const QString& target);
     void controllaCaricamento(const QJsonObject& infoTarget);
+    void respingi(const QString& target, const QString& url);
     void suProcessoFinito();
 
     OpzioniChromium m_opzioni;
@@ -103,6 +124,12 @@ private:
     QProcess* m_processo = nullptr;
     CanaleDevTools* m_canale = nullptr;
     bool m_inChiusura = false;
+    bool m_pronto = false;                            // the monitor is set up: windows may be made
+    std::vector<Pronto> m_attesePronto;               // callers waiting for the browser to start
+    std::deque<std::function<void()>> m_codaFinestre; // one window is made at a time
+    bool m_finestraInCorso = false;
+    TargetPronto m_attesaApp;  // the app-mode window being handed over, waiting for its target
+    quint64 m_generazione = 0; // changes at every start, so late answers of an old one are dropped
     QHash<QString, QString> m_targetDiSessione;
     QHash<QString, Pagina> m_pagine;
     QHash<qint64, Finestra> m_finestre;

@@ -34,13 +34,15 @@ ProfiloChromium::ProfiloChromium(const QString& cartellaBase,
                                  const QList<IBrowser::Preferito>& preferiti,
                                  const AspettoBrowser& aspetto)
     : m_cartella(QDir(cartellaBase).filePath(QStringLiteral("zentorival-chromium-XXXXXX"))) {
-    if (!m_cartella.isValid() || !QDir(m_cartella.path()).mkpath(QStringLiteral("Default")))
+    if (!m_cartella.isValid() || !QDir(m_cartella.path()).mkpath(QStringLiteral("Default")) ||
+        !QDir(m_cartella.path()).mkpath(QStringLiteral("Scaricati")))
         throw ErroreBrowser(QStringLiteral("Impossibile creare il profilo del browser in %1")
                                 .arg(cartellaBase)
                                 .toStdString());
     const QDir dir(m_cartella.path());
     scrivi(dir.filePath(QStringLiteral("Default/Bookmarks")), segnalibri(preferiti));
-    scrivi(dir.filePath(QStringLiteral("Default/Preferences")), preferenze(aspetto));
+    scrivi(dir.filePath(QStringLiteral("Default/Preferences")),
+           preferenze(aspetto, dir.filePath(QStringLiteral("Scaricati"))));
     // Marks the first run as done, so no welcome page opens over the customer's window.
     scrivi(dir.filePath(QStringLiteral("First Run")), {});
 }
@@ -86,7 +88,8 @@ QByteArray ProfiloChromium::segnalibri(const QList<IBrowser::Preferito>& preferi
         .toJson();
 }
 
-QByteArray ProfiloChromium::preferenze(const AspettoBrowser& aspetto) {
+QByteArray ProfiloChromium::preferenze(const AspettoBrowser& aspetto,
+                                       const QString& cartellaScaricati) {
     QJsonObject preferenze{
         {QStringLiteral("bookmark_bar"),
          QJsonObject{{QStringLiteral("show_on_all_tabs"), aspetto.barraPreferiti}}},
@@ -97,6 +100,20 @@ QByteArray ProfiloChromium::preferenze(const AspettoBrowser& aspetto) {
         preferenze.insert(QStringLiteral("homepage"), aspetto.paginaIniziale);
         preferenze.insert(QStringLiteral("homepage_is_newtabpage"), false);
     }
+    if (!cartellaScaricati.isEmpty()) {
+        // No file chooser asks where: the session's folder, removed with the profile.
+        preferenze.insert(QStringLiteral("download"),
+                          QJsonObject{{QStringLiteral("default_directory"), cartellaScaricati},
+                                      {QStringLiteral("prompt_for_download"), false},
+                                      {QStringLiteral("directory_upgrade"), true}});
+        preferenze.insert(QStringLiteral("savefile"),
+                          QJsonObject{{QStringLiteral("default_directory"), cartellaScaricati}});
+    }
+    // Nothing the customer types is kept for the next one.
+    preferenze.insert(QStringLiteral("credentials_enable_service"), false);
+    preferenze.insert(QStringLiteral("autofill"),
+                      QJsonObject{{QStringLiteral("profile_enabled"), false},
+                                  {QStringLiteral("credit_card_enabled"), false}});
     return QJsonDocument(preferenze).toJson();
 }
 

@@ -34,7 +34,10 @@ public:
     static int rimuoviRimasti(const QString& cartellaBase);
 
     static QByteArray segnalibri(const QList<IBrowser::Preferito>& preferiti);
-    static QByteArray preferenze(const AspettoBrowser& aspetto);
+    // `cartellaScaricati`: where downloads and saved pages go (inside the profile, so they go
+    // with it); empty leaves the browser's own.
+    static QByteArray preferenze(const AspettoBrowser& aspetto,
+                                 const QString& cartellaScaricati = {});
 
 private:
     QTemporaryDir m_cartella;

@@ -57,24 +57,34 @@ public:
                                 int contestoAiuto = 0) = 0;
     // The general error report for an error escaping an event handler.
     virtual void erroreGenerale(const QString& testo) = 0;
+    // A small notice with an OK button over every other window. It returns at once, takes no
+    // keyboard focus and closes on OK or by itself after `secondi`; a new notice replaces it.
+    virtual void avviso(const QString& titolo, const QString& testo, int secondi) = 0;
+    // Closes the notice still shown, if any.
+    virtual void chiudiAvviso() = 0;
 };
 
 // Records every message and answers dialogs from a queue (OK/Yes when empty).
 class FakeMessaggi final : public IMessaggi {
 public:
-    enum class Via { MessageBox, Dialogo, Errore };
+    enum class Via { MessageBox, Dialogo, Errore, Avviso };
     struct Voce {
         Via via;
         QString testo;
         int tipo = -1;
         unsigned pulsanti = 0;
+        QString titolo;  // of a notice
+        int secondi = 0; // of a notice
     };
     std::vector<Voce> voci;
     std::deque<int> risposte;
+    bool avvisoAperto = false;
 
-    void messageBox(const QString& testo) override { voci.push_back({Via::MessageBox, testo}); }
+    void messageBox(const QString& testo) override {
+        voci.push_back({Via::MessageBox, testo, -1, 0, {}, 0});
+    }
     int MostraMessaggio(const QString& testo, int tipo, unsigned pulsanti, int) override {
-        voci.push_back({Via::Dialogo, testo, tipo, pulsanti});
+        voci.push_back({Via::Dialogo, testo, tipo, pulsanti, {}, 0});
         if (!risposte.empty()) {
             const int r = risposte.front();
             risposte.pop_front();
@@ -82,7 +92,14 @@ public:
         }
         return (pulsanti & mbYes) ? mrYes : mrOk;
     }
-    void erroreGenerale(const QString& testo) override { voci.push_back({Via::Errore, testo}); }
+    void erroreGenerale(const QString& testo) override {
+        voci.push_back({Via::Errore, testo, -1, 0, {}, 0});
+    }
+    void avviso(const QString& titolo, const QString& testo, int secondi) override {
+        voci.push_back({Via::Avviso, testo, -1, mbOK, titolo, secondi});
+        avvisoAperto = true;
+    }
+    void chiudiAvviso() override { avvisoAperto = false; }
 
     QStringList testi() const {
         QStringList out;

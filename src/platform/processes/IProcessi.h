@@ -13,9 +13,10 @@ public:
     virtual ~IProcessi() = default;
     // Starts the program directly, without a shell; false when it could not start.
     virtual bool avvia(const QString& percorso) = 0;
-    // Ends every process of this user whose executable's file name, or argv[0]'s file name or
-    // whole text, equals `nome` ignoring case. The outcome of the last termination tried, or
-    // nothing when no process matched.
+    // Ends every program that `avvia` started whose file name equals `nome` ignoring case,
+    // together with every process it started (the program may be a script run by an
+    // interpreter). Processes of other accounts and processes `avvia` did not start are left
+    // alone. The outcome of the last termination tried, or nothing when no process was found.
     virtual std::optional<bool> termina(const QString& nome) = 0;
 };
 

@@ -2,50 +2,105 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zt {
 
 namespace {
 
+// Sweeps of SIGKILL after the grace: a process may start another between a look at /proc and
+// the signal, so the session is looked at again until nothing of it is left.
+constexpr int kPassateFinali = 10;
+
 QString nomeFile(const QString& percorso) {
     return percorso.mid(percorso.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Field 22 of /proc/<pid>/stat; 0 when the process is gone. Fields after the command name,
-// which may hold blanks and brackets, start after its last ')'.
-quint64 tempoAvvio(pid_t pid, bool* zombie = nullptr) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+// The session id of a process from /proc/<pid>/stat, or -1 when it is gone or a zombie. Fields
+// after the command name, which may hold blanks and brackets, start after its last ')'.
+pid_t sessioneDi(const QString& pid) {
+    QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return -1;
     const QByteArray riga = f.readAll();
     const auto chiusa = riga.lastIndexOf(')');
     if (chiusa < 0)
-        return 0;
+        return -1;
     const QList<QByteArray> campi = riga.mid(chiusa + 2).split(' ');
-    if (campi.size() < 20)
-        return 0;
-    if (zombie)
-        *zombie = campi[0] == "Z" || campi[0] == "X";
-    return campi[19].toULongLong();
+    if (campi.size() < 4 || campi[0] == "Z" || campi[0] == "X")
+        return -1;
+    return static_cast<pid_t>(campi[3].toInt());
+}
+
+void scrivi(int fd, int valore) {
+    while (::write(fd, &valore, sizeof valore) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
 
 bool ProcessiLinux::avvia(const QString& percorso) {
-    if (!m_avvioClienti.isEmpty())
-        return QProcess::startDetached(m_avvioClienti, {percorso});
-    return QProcess::startDetached(percorso, {});
+    // Everything the child needs is made before fork(): after it only async-signal-safe calls.
+    const QByteArray programma = QFile::encodeName(percorso);
+    const QByteArray aiuto = QFile::encodeName(m_avvioClienti);
+    char* const diretto[] = {const_cast<char*>(programma.constData()), nullptr};
+    char* const tramiteAiuto[] = {const_cast<char*>(aiuto.constData()),
+                                  const_cast<char*>(programma.constData()), nullptr};
+    char* const* argomenti = aiuto.isEmpty() ? diretto : tramiteAiuto;
+    int esito[2];
+    if (::pipe2(esito, O_CLOEXEC) != 0)
+        return false;
+    // The first child opens the session and leaves, so the program is nobody's child here and
+    // the session id stays reserved by the kernel while any process of it lives.
+    const pid_t sessione = ::fork();
+    if (sessione < 0) {
+        ::close(esito[0]);
+        ::close(esito[1]);
+        return false;
+    }
+    if (sessione == 0) {
+        ::close(esito[0]);
+        ::setsid();
+        const pid_t programmaPid = ::fork();
+        if (programmaPid == 0) {
+            sigset_t nessuno;
+            ::sigemptyset(&nessuno);
+            ::sigprocmask(SIG_SETMASK, &nessuno, nullptr);
+            ::signal(SIGPIPE, SIG_DFL);
+            ::execv(argomenti[0], argomenti);
+            scrivi(esito[1], errno);
+            ::_exit(127);
+        }
+        if (programmaPid < 0)
+            scrivi(esito[1], errno);
+        ::_exit(0);
+    }
+    ::close(esito[1]);
+    int errore = 0;
+    ssize_t letti = 0;
+    do {
+        letti = ::read(esito[0], &errore, sizeof errore);
+    } while (letti < 0 && errno == EINTR);
+    ::close(esito[0]);
+    while (::waitpid(sessione, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (letti != 0)
+        return false;
+    m_avviati.push_back({nomeFile(percorso), sessione});
+    return true;
 }
 
-std::vector<ProcessiLinux::Processo> ProcessiLinux::trova(const QString& nome) {
-    std::vector<Processo> out;
+std::vector<pid_t> ProcessiLinux::membri(pid_t sessione) {
+    std::vector<pid_t> out;
     const uid_t utente = ::getuid();
     const pid_t io = ::getpid();
     const QStringList voci =
@@ -59,41 +114,35 @@ std::vector<ProcessiLinux::Processo> ProcessiLinux::trova(const QString& nome) {
         const QByteArray cartella = QFile::encodeName(QStringLiteral("/proc/") + voce);
         if (::stat(cartella.constData(), &st) != 0 || st.st_uid != utente)
             continue;
-        QString eseguibile = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-        if (eseguibile.endsWith(QLatin1String(" (deleted)")))
-            eseguibile.chop(10);
-        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QString argv0;
-        if (cmd.open(QIODevice::ReadOnly))
-            argv0 = QString::fromLocal8Bit(cmd.readAll().split('\0').value(0));
-        const auto uguale = [&](const QString& a) {
-            return !a.isEmpty() && a.compare(nome, Qt::CaseInsensitive) == 0;
-        };
-        if (uguale(nomeFile(eseguibile)) || uguale(nomeFile(argv0)) || uguale(argv0)) {
-            const quint64 avvio = tempoAvvio(pid);
-            if (avvio != 0)
-                out.push_back({pid, avvio});
-        }
+        if (sessioneDi(voce) == sessione)
+            out.push_back(pid);
     }
     return out;
 }
 
 std::optional<bool> ProcessiLinux::termina(const QString& nome) {
+    std::vector<pid_t> sessioni;
+    std::erase_if(m_avviati, [&](const Avviato& a) {
+        if (a.nome.compare(nome, Qt::CaseInsensitive) != 0)
+            return false;
+        sessioni.push_back(a.sessione);
+        return true;
+    });
     std::optional<bool> esito;
-    if (!m_avvioClienti.isEmpty())
-        esito = QProcess::execute(m_avvioClienti, {}) == 0; // quick: a kill(-1) and its end
-    std::vector<Processo> inviati;
-    for (const Processo& p : trova(nome)) {
-        esito = ::kill(p.pid, SIGTERM) == 0;
-        if (*esito)
-            inviati.push_back(p);
-    }
-    if (!inviati.empty())
-        QTimer::singleShot(m_graziaMs, [inviati] {
-            for (const Processo& p : inviati) {
-                bool zombie = false;
-                if (tempoAvvio(p.pid, &zombie) == p.avvio && !zombie)
-                    ::kill(p.pid, SIGKILL);
+    if (!m_avvioClienti.isEmpty() && !sessioni.empty())
+        esito = QProcess::execute(m_avvioClienti, {}) == 0; // quick: one kill(-1)
+    for (const pid_t sessione : sessioni)
+        for (const pid_t pid : membri(sessione))
+            esito = ::kill(pid, SIGTERM) == 0;
+    if (esito)
+        QTimer::singleShot(m_graziaMs, [sessioni] {
+            for (int passata = 0; passata < kPassateFinali; ++passata) {
+                bool rimasti = false;
+                for (const pid_t sessione : sessioni)
+                    for (const pid_t pid : membri(sessione))
+                        rimasti = ::kill(pid, SIGKILL) == 0 || rimasti;
+                if (!rimasti)
+                    break;
             }
         });
     return esito;

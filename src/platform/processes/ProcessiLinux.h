@@ -6,15 +6,16 @@
 
 namespace zt {
 
-// Programs started with QProcess::startDetached (no shell); processes found in /proc and ended
-// with SIGTERM, then SIGKILL after a grace period for those still there. The second signal is
-// sent from the event loop, so the window never waits; a process id that was reused in the
-// meantime (another start time) is left alone.
+// Each program starts in a session of its own, without a shell, so that it and everything it
+// starts (an interpreter's children too) can be found again at logout by session id, whatever
+// names they run under. Ending sends SIGTERM to every process of this account in the session,
+// then, after a grace period, SIGKILL to whatever is still there, including processes started
+// meanwhile. The second signal is sent from the event loop, so the window never waits.
 //
-// With `avvioClienti` (a kiosk installation's zentorival-esegui) programs start through that
-// helper under the customers' account, and ending a program also ends every process of that
-// account: the client may not signal them itself, and what the customer started from a
-// program ends with it.
+// With `avvioClienti` (a kiosk installation's zentorival-esegui) a program starts through that
+// helper, which becomes it under the customers' account; ending a program then also calls the
+// helper without arguments, which ends every process of that account, since the client may not
+// signal them itself.
 class ProcessiLinux final : public IProcessi {
 public:
     explicit ProcessiLinux(int grazia_ms = 3000, QString avvioClienti = {})
@@ -23,16 +24,17 @@ public:
     bool avvia(const QString& percorso) override;
     std::optional<bool> termina(const QString& nome) override;
 
-    struct Processo {
-        pid_t pid = 0;
-        quint64 avvio = 0; // start time in clock ticks since boot
-    };
-    // This user's processes (not this one) whose name matches as `termina` says.
-    static std::vector<Processo> trova(const QString& nome);
+    // Processes of this account (never this one) in the session `sessione`, zombies excluded.
+    static std::vector<pid_t> membri(pid_t sessione);
 
 private:
+    struct Avviato {
+        QString nome;       // file name of the started path
+        pid_t sessione = 0; // the session (and process group) the program runs in
+    };
     int m_graziaMs;
     QString m_avvioClienti;
+    std::vector<Avviato> m_avviati;
 };
 
 } // namespace zt
