@@ -149,7 +149,6 @@ struct Inerte final : zt::IFinestraLogin,
                       zt::INotifiche {
     QString orologio;
     void ImpostaFinestra(const zt::RigaUtente*) override {}
-    void processaMessaggi() override {}
     QString testoUtente() const override { return {}; }
     QString testoPassword() const override { return {}; }
     void svuotaCredenziali() override {}

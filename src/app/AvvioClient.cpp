@@ -1,8 +1,10 @@
 #include "app/ApplicazioneZt.h"
-#include "app/FineRichiesta.h"
+#include "app/DialoghiOperatore.h"
+#include "app/FineProgramma.h"
 #include "app/ProgrammiFinestra.h"
 #include "app/RigaComando.h"
 #include "app/TfrmBrowserLogin.h"
+#include "app/VersioneBrowser.h"
 #include "archive/TdmDatiStile.h"
 #include "browsing/Navigazione.h"
 #include "config/Impostazioni.h"
@@ -23,13 +25,11 @@
 #include "session/CollegamentoGestore.h"
 #include "session/SessioneLogin.h"
 #include "session/carta/AutenticazioneCarta.h"
-#include "session/carta/EventiCarta.h"
 #include "ui/MessaggiQt.h"
 #include "ui/TfrmClientConfig.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -55,13 +55,44 @@ OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     return o;
 }
 
+// The manager link as the window's creation and destruction see it.
+class CollegamentoFinestra final : public ICollegamentoFinestra {
+public:
+    explicit CollegamentoFinestra(CollegamentoGestore& collegamento) : m_c(collegamento) {}
+    // The link was built for the shared settings' host, the one the window hands over.
+    void AllocaSocket(const QString&) override {
+        m_c.AllocaSocket();
+        m_c.apri();
+    }
+    void DeallocaSocket() override { m_c.chiudi(); }
+
+private:
+    CollegamentoGestore& m_c;
+};
+
+// The archive connection the data module leaves.
+class ArchivioAvvio final : public IArchivioAvvio {
+public:
+    explicit ArchivioAvvio(Archivio& archivio) : m_a(archivio) {}
+    bool aperto() const override { return m_a.aperto(); }
+    void chiudi() override { m_a.chiudi(); }
+
+private:
+    Archivio& m_a;
+};
+
 } // namespace
 
-// The start-up: settings, data module, main window, message loop; then the window, the data
-// module and the settings are destroyed in this order (locals end in reverse order).
+// The composition root. Start-up: settings, data module, main window, message loop; then the
+// window, the data module and the settings are destroyed in this order (locals end in reverse
+// order). Every service is built here and passed by reference; tests pass fakes the same way.
 int avviaClient(int argc, char* argv[]) {
     ApplicazioneZt app(argc, argv);
-    MessaggiQt messaggi;
+    // A stop of the system is watched from here on: whenever it comes, the program ends through
+    // the destruction sequence of what exists by then.
+    FineProgramma fine;
+    MessaggiQt messaggiSchermo;
+    MessaggiFinoAllaFine messaggi(messaggiSchermo, fine);
     app.impostaMessaggi(&messaggi);
 
     LinuxSystemInfo sistema;
@@ -82,6 +113,10 @@ int avviaClient(int argc, char* argv[]) {
     TConfig& config = *impostazioni->config;
     const int versioneWindows = TClientConfig::VersioneWindows(installazione);
 
+    // The browser answers its version while the data module works; the first show waits for it.
+    ProvaVersioneBrowser versioneBrowser(installazione.browser,
+                                         installazione.browserVersioneMinima);
+
     // Data module: archive folder, upgrade, shared settings again, archive connection, reader.
     LettorePcsc lettore;
     VicinatoReteLinux rete(installazione.computerRete, installazione.radiceRete);
@@ -94,50 +129,30 @@ int avviaClient(int argc, char* argv[]) {
         messaggi.erroreGenerale(QString::fromLocal8Bit(e.what()));
     }
     Archivio& archivio = dmDatiStile.cnUtenti();
+    ArchivioAvvio archivioAvvio(archivio);
 
+    // The platform services of the window and of the session.
     RegistroFile registro(installazione, &messaggi);
     CriteriWindows criteri(registro, client, config, versioneWindows);
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
     ProcessiLinux processi(3000, installazione.avvioClienti);
     X11IdleTime inattivita;
     X11FolderWindows finestreCartelle(installazione.fileManager);
+    X11DesktopLock winLock;
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
                                      *impostazioni->codePage);
-    std::unique_ptr<SessioneLogin> sessione;
-
-    ServiziFinestra servizi;
-    servizi.client = &client;
-    servizi.config = &config;
-    servizi.messaggi = &messaggi;
-    servizi.versioneWindows = versioneWindows;
-    servizi.inattivita = &inattivita;
-    servizi.finestreCartelle = &finestreCartelle;
-    servizi.lettore = &lettore;
-    servizi.browser = installazione.browser;
-    servizi.browserVersioneMinima = installazione.browserVersioneMinima;
-    servizi.SalvaImpostazioniWindows = [&criteri] { criteri.SalvaImpostazioniWindows(); };
-    servizi.ApplicaRestrizioniSistema = [&criteri] { criteri.ApplicaRestrizioniSistema(); };
-    servizi.RipristinaImpostazioniBrowser = [&criteri] { criteri.RipristinaImpostazioniBrowser(); };
-    servizi.RipristinaImpostazioniSistema = [&criteri] { criteri.RipristinaImpostazioniSistema(); };
-    servizi.creaDesktopLock = [] { return std::make_unique<X11DesktopLock>(); };
-    servizi.AllocaSocket = [&collegamento](const QString&) {
-        collegamento.AllocaSocket();
-        collegamento.apri();
-    };
-    servizi.DeallocaSocket = [&collegamento] { collegamento.chiudi(); };
-    servizi.archivioAperto = [&archivio] { return archivio.aperto(); };
-    servizi.chiudiArchivio = [&archivio, &sessione] {
-        archivio.chiudi();
-        // What a logout during an archive outage left is settled now.
-        if (sessione)
-            sessione->applicaGiornale();
-    };
+    CollegamentoFinestra collegamentoFinestra(collegamento);
+    DialoghiOperatore dialoghi(config, client, messaggi);
 
     int esito = 0;
     {
-        TfrmBrowserLogin frmBrowserLogin(std::move(servizi));
+        TfrmBrowserLogin frmBrowserLogin(
+            ServiziFinestra{client, config, messaggi, criteri, winLock, collegamentoFinestra,
+                            archivioAvvio, versioneBrowser, dialoghi, inattivita, finestreCartelle,
+                            lettore, fine, versioneWindows});
         StatoFinestra& stato = frmBrowserLogin.stato();
 
+        // The session's parts and the session itself, which handles the window's events.
         Navigazione navigazione({stato, client, config, messaggi, clock, regionali,
                                  *impostazioni->codePage,
                                  [&archivio] { return archivio.preferiti(); },
@@ -148,52 +163,34 @@ int avviaClient(int argc, char* argv[]) {
              [&archivio](qint32 id) { return archivio.programmiUtente(id); }});
         ProgrammiFinestra programmi(modelloProgrammi,
                                     [&frmBrowserLogin] { return frmBrowserLogin.MenuProgrammi(); });
-        AutenticazioneCarta carta(
-            lettore, archivio, stato, [] { QCoreApplication::processEvents(); },
-            CodePage(installazione.codePage), installazione.codiceAccessoCarta);
+        AutenticazioneCarta carta(lettore, archivio, stato, CodePage(installazione.codePage),
+                                  installazione.codiceAccessoCarta);
+        SessioneLogin sessione(ContestoSessione{
+            stato, client, config, archivio, clock, regionali, messaggi, inattivita, winLock,
+            frmBrowserLogin, criteri, navigazione, programmi, carta, collegamento});
+        collegamento.impostaDestinatario(&sessione);
+        frmBrowserLogin.collegaSessione(&sessione);
+        fine.collegaSessione(&sessione, &stato);
 
-        sessione = std::make_unique<SessioneLogin>(
-            ContestoSessione{stato, client, config, archivio, clock, regionali, messaggi,
-                             inattivita, frmBrowserLogin.WinLock(), frmBrowserLogin, criteri,
-                             navigazione, programmi, carta, collegamento});
-        collegamento.impostaDestinatario(sessione.get());
-        SessioneLogin& s = *sessione;
-        GestoriSessione gestori;
-        gestori.btConfermaClick = [&s](bool daPulsante) { s.btConfermaClick(daPulsante); };
-        gestori.btLogoutClick = [&s] { s.btLogoutClick(); };
-        gestori.TimerAggiornaTimer = [&s] { s.TimerAggiornaTimer(); };
-        gestori.TimerAddebitoTimer = [&s] { s.TimerAddebitoTimer(); };
-        gestori.teUtenteKeyPress = [&s](int tasto) { return s.teUtenteKeyPress(tasto); };
-        gestori.PasswordKeyPress = [&s](int tasto) { return s.PasswordKeyPress(tasto); };
-        frmBrowserLogin.impostaGestori(std::move(gestori));
-
-        // A stop of the system (service stop, shutdown) ends the program through its normal
-        // sequence and never leaves a customer's session open or unsettled. A login attempt
-        // under way finishes first; the status tells the stop from the administrator's close.
-        // exit(), not quit(): quit() would ask the window to close,
-        // which asks for the administrator password.
-        QTimer attesaFine;
-        attesaFine.setInterval(100);
-        QObject::connect(&attesaFine, &QTimer::timeout, [&attesaFine, &stato, &s] {
-            if (s.occupato())
-                return;
-            attesaFine.stop();
-            if (stato.UtenteConnesso)
-                s.btLogoutClick();
-            QCoreApplication::exit(esitoArresto);
-        });
-        FineRichiesta fine([&attesaFine] { attesaFine.start(); });
-
-        frmBrowserLogin.show();
-        esito = app.exec();
+        // A refused start (archive not open, browser refused, a stop of the system meanwhile)
+        // never shows the login window: the program goes straight to its destruction sequence.
+        if (!fine.richiesta() && frmBrowserLogin.verificaAvvio()) {
+            // What a logout during an archive outage left is settled now.
+            sessione.applicaGiornale();
+            frmBrowserLogin.show();
+            esito = app.exec();
+        }
 
         // The browser and the link outlive the parts their events reach.
+        fine.collegaSessione(nullptr, nullptr);
         browser.impostaGestori({});
         collegamento.impostaDestinatario(nullptr);
-        sessione.reset();
+        frmBrowserLogin.collegaSessione(nullptr);
     }
     browser.chiudi();
-    return esito;
+    // A stop by signal is told apart from the administrator's close (a kiosk's supervisor
+    // starts the client again unless the stop was its own).
+    return fine.perSegnale() ? esitoArresto : esito;
 }
 
 } // namespace zt

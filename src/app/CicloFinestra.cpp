@@ -4,6 +4,7 @@
 #include "app/VersioneBrowser.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "core/Parti.h"
 #include "core/StatoFinestra.h"
 #include "platform/desktop/IDesktopLock.h"
 #include "platform/folderwindows/IFolderWindows.h"
@@ -11,17 +12,12 @@
 #include "platform/messages/IMessaggi.h"
 #include "platform/smartcard/ILettoreCarte.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <stdexcept>
 
 namespace zt {
 namespace {
-
-template <typename F, typename... A> void chiama(const F& gancio, A&&... argomenti) {
-    if (gancio)
-        gancio(std::forward<A>(argomenti)...);
-}
 
 // Destruction goes on past a failing step; the failure is only written to stderr.
 template <typename F> void chiamaSenzaErrori(const F& passo) noexcept {
@@ -54,59 +50,59 @@ CicloFinestra::~CicloFinestra() {
 }
 
 void CicloFinestra::FormCreate() {
-    if (daCatturare(m_servizi.client->percorsoFile())) {
-        chiama(m_servizi.SalvaImpostazioniWindows);
-        m_servizi.client->Salva();
+    if (daCatturare(m_servizi.client.percorsoFile())) {
+        m_servizi.criteri.SalvaImpostazioniWindows();
+        m_servizi.client.Salva();
     }
-    chiama(m_servizi.ApplicaRestrizioniSistema);
+    m_servizi.criteri.ApplicaRestrizioniSistema();
 
-    m_winLock = m_servizi.creaDesktopLock ? m_servizi.creaDesktopLock() : nullptr;
-    if (!m_winLock)
-        m_winLock = std::make_unique<NullDesktopLock>();
-    AllocaWinLock(*m_winLock, m_vista.pulsanteStart());
+    m_creata = true;
+    AllocaWinLock(m_servizi.winLock, m_vista.pulsanteStart());
 
     const int versione = m_servizi.versioneWindows;
-    m_stato.RilevaInattivita = (versione == 5 || versione == 6) && m_servizi.inattivita &&
-                               m_servizi.inattivita->disponibile();
+    m_stato.RilevaInattivita =
+        (versione == 5 || versione == 6) && m_servizi.inattivita.disponibile();
 
-    m_winLock->impostaStartMenu(m_vista.creaMenuProgrammi());
+    m_servizi.winLock.impostaStartMenu(m_vista.creaMenuProgrammi());
     m_stato.ProgrammiAvviati.clear();
     if (versione != 6)
         m_vista.pulsanteStartSoloTesto();
     m_stato.UtenteConnesso = false;
-    chiama(m_servizi.AllocaSocket, m_servizi.config->NomeHostServer);
-    if (m_servizi.finestreCartelle)
-        m_servizi.finestreCartelle->chiudiFinestreCartelle();
+    m_servizi.collegamento.AllocaSocket(m_servizi.config.NomeHostServer);
+    m_servizi.finestreCartelle.chiudiFinestreCartelle();
     m_vista.impostaFormaDisconnessa();
 }
 
+bool CicloFinestra::verificaAvvio() {
+    if (!m_servizi.archivio.aperto()) {
+        // The data module has already said why.
+        richiediFine();
+        return false;
+    }
+    m_servizi.archivio.chiudi();
+
+    const QString versione = m_servizi.browser.versione();
+    if (const auto rifiuto = rifiutoVersioneBrowser(versione, m_servizi.browser.versioneMinima())) {
+        m_servizi.messaggi.messageBox(*rifiuto);
+        richiediFine();
+        return false;
+    }
+    return true;
+}
+
 void CicloFinestra::FormShow() {
-    if (m_servizi.archivioAperto && !m_servizi.archivioAperto()) {
-        richiediFine();
-        return;
-    }
-    chiama(m_servizi.chiudiArchivio);
-
-    const QString versione = m_servizi.leggiVersioneBrowser
-                                 ? m_servizi.leggiVersioneBrowser(m_servizi.browser)
-                                 : leggiVersioneBrowser(m_servizi.browser);
-    if (const auto rifiuto = rifiutoVersioneBrowser(versione, m_servizi.browserVersioneMinima)) {
-        m_servizi.messaggi->messageBox(*rifiuto);
-        richiediFine();
-        return;
-    }
-
+    if (!m_sessione)
+        throw std::logic_error("La finestra è mostrata prima che la sessione esista");
     m_vista.focusUtente();
 
     m_stato.EventiCartaAttivi = false;
-    if (ILettoreCarte* lettore = m_servizi.lettore) {
-        lettore->avviaMonitoraggio();
-        disarmaCarta();
-        m_cartaInserita = QObject::connect(lettore, &ILettoreCarte::OnCardInserted, lettore,
-                                           [this] { chiama(m_gestori.btConfermaClick, false); });
-        m_cartaRimossa = QObject::connect(lettore, &ILettoreCarte::OnCardRemoved, lettore,
-                                          [this] { chiama(m_gestori.btLogoutClick); });
-    }
+    ILettoreCarte& lettore = m_servizi.lettore;
+    lettore.avviaMonitoraggio();
+    disarmaCarta();
+    m_cartaInserita = QObject::connect(&lettore, &ILettoreCarte::OnCardInserted, &lettore,
+                                       [this] { m_sessione->btConfermaClick(false); });
+    m_cartaRimossa = QObject::connect(&lettore, &ILettoreCarte::OnCardRemoved, &lettore,
+                                      [this] { m_sessione->btLogoutClick(); });
     m_stato.EventiCartaAttivi = true;
 }
 
@@ -114,12 +110,10 @@ bool CicloFinestra::FormClose() {
     // The close box is disabled while a user is logged in; a close asked anyway is refused.
     if (m_stato.UtenteConnesso)
         return false;
-    const bool confermato =
-        m_servizi.chiediPasswordAmministratore ? m_servizi.chiediPasswordAmministratore() : false;
-    if (!confermato)
+    if (!m_servizi.dialoghi.chiediPasswordAmministratore())
         return false;
     try {
-        chiama(m_servizi.RipristinaImpostazioniBrowser);
+        m_servizi.criteri.RipristinaImpostazioniBrowser();
         m_vista.fermaTimerSessione();
     } catch (...) {
         // The program ends all the same.
@@ -128,35 +122,29 @@ bool CicloFinestra::FormClose() {
 }
 
 void CicloFinestra::btConfigClick() {
-    const bool confermato =
-        m_servizi.chiediPasswordAmministratore ? m_servizi.chiediPasswordAmministratore() : false;
-    if (!confermato)
+    if (!m_servizi.dialoghi.chiediPasswordAmministratore())
         return;
-    chiama(m_servizi.mostraConfigurazione);
+    m_servizi.dialoghi.mostraConfigurazione();
     // Whether the operator confirmed or cancelled, the shared settings follow the saved folder.
-    m_servizi.config->CartellaArchivi = m_servizi.client->PercorsoArchivi;
-    m_servizi.config->Carica();
+    m_servizi.config.CartellaArchivi = m_servizi.client.PercorsoArchivi;
+    m_servizi.config.Carica();
 }
 
 void CicloFinestra::FormDestroy() {
-    if (m_distrutta || !m_winLock)
+    if (m_distrutta || !m_creata)
         return;
     m_distrutta = true;
     disarmaCarta();
-    chiamaSenzaErrori([this] { chiama(m_servizi.DeallocaSocket); });
-    chiamaSenzaErrori([this] { chiama(m_servizi.RipristinaImpostazioniSistema); });
+    chiamaSenzaErrori([this] { m_servizi.collegamento.DeallocaSocket(); });
+    chiamaSenzaErrori([this] { m_servizi.criteri.RipristinaImpostazioniSistema(); });
     m_stato.ProgrammiAvviati.clear();
     chiamaSenzaErrori([this] { m_vista.rilasciaMenuProgrammi(); });
     m_stato.UrlPreferiti.clear();
-    DeallocaWinLock(*m_winLock);
+    DeallocaWinLock(m_servizi.winLock);
 }
 
 void CicloFinestra::richiediFine() {
-    if (m_servizi.richiediFine)
-        m_servizi.richiediFine();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+    m_servizi.fine.richiediFine();
 }
 
 void CicloFinestra::disarmaCarta() {

@@ -5,13 +5,13 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QString>
-#include <memory>
 
 class QObject;
 
 namespace zt {
 
 class IDesktopLock;
+class IEventiSessione;
 struct StatoFinestra;
 
 // What the sequences need of the window's widgets.
@@ -38,6 +38,11 @@ public:
     ~CicloFinestra();
 
     void FormCreate();
+    // The first show's checks (archive left open by the data module, browser version), run
+    // before the window is shown so that a refused start never shows a usable login window.
+    // False when the end of the program was requested.
+    bool verificaAvvio();
+    // The rest of the first show: focus and card events. The session must be wired in.
     void FormShow();
     // True when the window may close (administrator password accepted).
     bool FormClose();
@@ -45,11 +50,11 @@ public:
     // "Config.": administrator password, configuration dialog, shared settings reloaded.
     void btConfigClick();
 
-    void impostaGestori(GestoriSessione gestori) { m_gestori = std::move(gestori); }
-    const GestoriSessione& gestori() const { return m_gestori; }
+    // The session handling the window's events; null until the session exists.
+    void collegaSessione(IEventiSessione* sessione) { m_sessione = sessione; }
+    IEventiSessione* sessione() const { return m_sessione; }
     const ServiziFinestra& servizi() const { return m_servizi; }
-    IDesktopLock& WinLock() { return *m_winLock; }
-    bool haWinLock() const { return m_winLock != nullptr; }
+    IDesktopLock& WinLock() { return m_servizi.winLock; }
 
     // Ends the program after the current event.
     void richiediFine();
@@ -58,10 +63,10 @@ private:
     void disarmaCarta();
 
     ServiziFinestra m_servizi;
-    GestoriSessione m_gestori;
+    IEventiSessione* m_sessione = nullptr;
     StatoFinestra& m_stato;
     IVistaFinestra& m_vista;
-    std::unique_ptr<IDesktopLock> m_winLock;
+    bool m_creata = false;
     QMetaObject::Connection m_cartaInserita;
     QMetaObject::Connection m_cartaRimossa;
     bool m_distrutta = false;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-#include <memory>
 
 namespace zt {
 
+class ICriteriSistema;
 class IDesktopLock;
 class IFolderWindows;
 class IIdleTime;
@@ -14,57 +13,65 @@ class IMessaggi;
 class TClientConfig;
 class TConfig;
 
-// What the main window's creation, first-show, close and destruction sequences call. Every
-// hook left empty does nothing (a part that is not wired in); the pointers may be null likewise.
-struct ServiziFinestra {
-    TClientConfig* client = nullptr; // required
-    TConfig* config = nullptr;       // required
-    IMessaggi* messaggi = nullptr;   // required
-
-    int versioneWindows = 6;
-    IIdleTime* inattivita = nullptr;
-    IFolderWindows* finestreCartelle = nullptr;
-    ILettoreCarte* lettore = nullptr;
-    QString browser; // program asked for its version at the first show
-    int browserVersioneMinima = 100;
-
-    // Policy values (capture, logged-out restrictions, restores).
-    std::function<void()> SalvaImpostazioniWindows;
-    std::function<void()> ApplicaRestrizioniSistema;
-    std::function<void()> RipristinaImpostazioniBrowser;
-    std::function<void()> RipristinaImpostazioniSistema;
-
-    // The desktop lock; a lock that only remembers its values when empty.
-    std::function<std::unique_ptr<IDesktopLock>()> creaDesktopLock;
-
-    // Manager link: create the socket for the host and open it; deactivate and release it.
-    std::function<void(const QString& host)> AllocaSocket;
-    std::function<void()> DeallocaSocket;
-
-    // Archive connection left by the data module: is it open, close it.
-    std::function<bool()> archivioAperto;
-    std::function<void()> chiudiArchivio;
-
-    // The browser's version text ("" when it cannot be read); runs `browser --version` when empty.
-    std::function<QString(const QString& programma)> leggiVersioneBrowser;
-
-    // Operator dialogs; the real dialogs when empty.
-    std::function<bool()> chiediPasswordAmministratore;
-    std::function<void()> mostraConfigurazione;
-
-    // Ends the program (after the current event); quits the application's loop when empty.
-    std::function<void()> richiediFine;
+// The manager link as the window's creation and destruction use it.
+class ICollegamentoFinestra {
+public:
+    virtual ~ICollegamentoFinestra() = default;
+    // Creates the socket for `host` and starts connecting; never reports an error here.
+    virtual void AllocaSocket(const QString& host) = 0;
+    virtual void DeallocaSocket() = 0;
 };
 
-// The session's handlers, set once the session logic exists (after the window is created).
-struct GestoriSessione {
-    std::function<void(bool daPulsanteAccedi)> btConfermaClick;
-    std::function<void()> btLogoutClick;
-    std::function<void()> TimerAggiornaTimer;
-    std::function<void()> TimerAddebitoTimer;
-    // Enter handling of the two credential fields (a Qt key code); true when the key was used.
-    std::function<bool(int tasto)> teUtenteKeyPress;
-    std::function<bool(int tasto)> PasswordKeyPress;
+// The archive connection the data module leaves open (or closed after saying why).
+class IArchivioAvvio {
+public:
+    virtual ~IArchivioAvvio() = default;
+    virtual bool aperto() const = 0;
+    virtual void chiudi() = 0;
+};
+
+// The browser the customers use, as the start checks it.
+class IBrowserInstallato {
+public:
+    virtual ~IBrowserInstallato() = default;
+    // Its version number ("120.0.6099.224"), "" when it cannot be read.
+    virtual QString versione() = 0;
+    virtual int versioneMinima() const = 0;
+};
+
+// The operator's modal dialogs.
+class IDialoghiOperatore {
+public:
+    virtual ~IDialoghiOperatore() = default;
+    // True when the administrator password was accepted.
+    virtual bool chiediPasswordAmministratore() = 0;
+    virtual void mostraConfigurazione() = 0;
+};
+
+// Ends the program through the destruction sequence, after the current event.
+class IFineProgramma {
+public:
+    virtual ~IFineProgramma() = default;
+    virtual void richiediFine() = 0;
+};
+
+// What the main window's creation, first-show, close and destruction sequences work with.
+// Every member is a reference: a service left out does not compile.
+struct ServiziFinestra {
+    TClientConfig& client;
+    TConfig& config;
+    IMessaggi& messaggi;
+    ICriteriSistema& criteri;
+    IDesktopLock& winLock;
+    ICollegamentoFinestra& collegamento;
+    IArchivioAvvio& archivio;
+    IBrowserInstallato& browser;
+    IDialoghiOperatore& dialoghi;
+    IIdleTime& inattivita;
+    IFolderWindows& finestreCartelle;
+    ILettoreCarte& lettore;
+    IFineProgramma& fine;
+    int versioneWindows;
 };
 
 } // namespace zt

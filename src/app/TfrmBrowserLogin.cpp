@@ -1,9 +1,8 @@
 #include "app/TfrmBrowserLogin.h"
 
 #include "app/FormaFinestra.h"
+#include "core/Parti.h"
 #include "platform/desktop/IDesktopLock.h"
-#include "ui/TfrmBrowserAdminLogin.h"
-#include "ui/TfrmClientConfig.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,18 +64,6 @@ TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
     resize(443, 173);
     creaComponenti();
 
-    if (!servizi.chiediPasswordAmministratore) {
-        const TConfig* config = servizi.config;
-        IMessaggi* messaggi = servizi.messaggi;
-        // Without a parent, so that the dialog is centred on the screen.
-        servizi.chiediPasswordAmministratore = [config, messaggi] {
-            return chiediPasswordAmministratore(*config, *messaggi);
-        };
-    }
-    if (!servizi.mostraConfigurazione) {
-        TClientConfig* client = servizi.client;
-        servizi.mostraConfigurazione = [client] { mostraConfigurazione(*client); };
-    }
     m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
                                               static_cast<IVistaFinestra&>(*this));
     m_ciclo->FormCreate();
@@ -143,22 +130,23 @@ void TfrmBrowserLogin::creaComponenti() {
     m_timerAddebito->setObjectName(QStringLiteral("TimerAddebito"));
     m_timerAddebito->setInterval(intervalloAddebito);
 
+    // Before the session exists (only while the composition root wires it) events do nothing.
     connect(m_btConferma, &QPushButton::clicked, this, [this] {
-        if (const auto& g = m_ciclo->gestori().btConfermaClick)
-            g(true);
+        if (IEventiSessione* s = m_ciclo->sessione())
+            s->btConfermaClick(true);
     });
     connect(m_btLogOut, &QPushButton::clicked, this, [this] {
-        if (const auto& g = m_ciclo->gestori().btLogoutClick)
-            g();
+        if (IEventiSessione* s = m_ciclo->sessione())
+            s->btLogoutClick();
     });
     connect(m_btConfig, &QPushButton::clicked, this, [this] { m_ciclo->btConfigClick(); });
     connect(m_timerAggiorna, &QTimer::timeout, this, [this] {
-        if (const auto& g = m_ciclo->gestori().TimerAggiornaTimer)
-            g();
+        if (IEventiSessione* s = m_ciclo->sessione())
+            s->TimerAggiornaTimer();
     });
     connect(m_timerAddebito, &QTimer::timeout, this, [this] {
-        if (const auto& g = m_ciclo->gestori().TimerAddebitoTimer)
-            g();
+        if (IEventiSessione* s = m_ciclo->sessione())
+            s->TimerAddebitoTimer();
     });
     // The session timers run from creation; they act only while a user is logged in.
     m_timerAggiorna->start();
@@ -187,18 +175,10 @@ bool TfrmBrowserLogin::eventFilter(QObject* oggetto, QEvent* evento) {
         const int tasto = static_cast<QKeyEvent*>(evento)->key();
         if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
             return false;
-        const GestoriSessione& g = m_ciclo->gestori();
-        if (campo == m_teUtente) {
-            if (g.teUtenteKeyPress)
-                return g.teUtenteKeyPress(tasto);
-            m_password->setFocus();
+        IEventiSessione* s = m_ciclo->sessione();
+        if (!s)
             return true;
-        }
-        if (g.PasswordKeyPress)
-            return g.PasswordKeyPress(tasto);
-        if (g.btConfermaClick)
-            g.btConfermaClick(true);
-        return true;
+        return campo == m_teUtente ? s->teUtenteKeyPress(tasto) : s->PasswordKeyPress(tasto);
     }
     return false;
 }
@@ -276,9 +256,6 @@ void TfrmBrowserLogin::abilitaChiusura(bool abilitata) {
     }
 }
 
-void TfrmBrowserLogin::processaMessaggi() {
-    QCoreApplication::processEvents();
-}
 QString TfrmBrowserLogin::testoUtente() const {
     return m_teUtente->text();
 }

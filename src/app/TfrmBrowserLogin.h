@@ -19,6 +19,7 @@ class QToolButton;
 namespace zt {
 
 class IDesktopLock;
+class IEventiSessione;
 
 // The main window, `frmBrowserLogin`: the login form while nobody is logged in, the yellow clock
 // strip while a session is open. It holds the window's private state and forwards its events to
@@ -26,7 +27,7 @@ class IDesktopLock;
 class TfrmBrowserLogin final : public QWidget, public IFinestraLogin, private IVistaFinestra {
     Q_OBJECT
 public:
-    // Runs the creation sequence.
+    // Runs the creation sequence; the first show's checks (verificaAvvio) come before show().
     explicit TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent = nullptr);
     // Runs the destruction sequence.
     ~TfrmBrowserLogin() override;
@@ -35,11 +36,12 @@ public:
     CicloFinestra& ciclo() { return *m_ciclo; }
     IDesktopLock& WinLock() { return m_ciclo->WinLock(); }
     QMenu* MenuProgrammi() const { return m_menuProgrammi; }
-    void impostaGestori(GestoriSessione gestori) { m_ciclo->impostaGestori(std::move(gestori)); }
+    void collegaSessione(IEventiSessione* sessione) { m_ciclo->collegaSessione(sessione); }
+    // The first show's checks, before the window is shown (CicloFinestra::verificaAvvio).
+    bool verificaAvvio() { return m_ciclo->verificaAvvio(); }
 
     // IFinestraLogin
     void ImpostaFinestra(const RigaUtente* utente) override;
-    void processaMessaggi() override;
     QString testoUtente() const override;
     QString testoPassword() const override;
     void svuotaCredenziali() override;

@@ -11,20 +11,40 @@ QString estraiVersione(const QString& uscita) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString leggiVersioneBrowser(const QString& programma) {
-    if (programma.isEmpty())
+ProvaVersioneBrowser::ProvaVersioneBrowser(const QString& programma, int minima)
+    : m_minima(minima) {
+    if (programma.isEmpty()) {
+        m_versione = QString();
+        return;
+    }
+    m_processo.setProcessChannelMode(QProcess::SeparateChannels);
+    m_processo.start(programma, {QStringLiteral("--version")});
+}
+
+ProvaVersioneBrowser::~ProvaVersioneBrowser() {
+    if (m_processo.state() != QProcess::NotRunning) {
+        m_processo.kill();
+        m_processo.waitForFinished(5000);
+    }
+}
+
+QString ProvaVersioneBrowser::versione() {
+    if (m_versione)
+        return *m_versione;
+    m_versione = QString();
+    if (!m_processo.waitForStarted(10000))
         return {};
-    QProcess processo;
-    processo.setProcessChannelMode(QProcess::SeparateChannels);
-    processo.start(programma, {QStringLiteral("--version")});
-    if (!processo.waitForStarted(10000))
-        return {};
-    if (!processo.waitForFinished(60000)) {
-        processo.kill();
-        processo.waitForFinished(5000);
+    if (!m_processo.waitForFinished(60000)) {
+        m_processo.kill();
+        m_processo.waitForFinished(5000);
         return {};
     }
-    return estraiVersione(QString::fromLocal8Bit(processo.readAllStandardOutput()));
+    m_versione = estraiVersione(QString::fromLocal8Bit(m_processo.readAllStandardOutput()));
+    return *m_versione;
+}
+
+QString leggiVersioneBrowser(const QString& programma) {
+    return ProvaVersioneBrowser(programma, 0).versione();
 }
 
 std::optional<QString> rifiutoVersioneBrowser(const QString& versione, int minima) {

@@ -14,8 +14,6 @@ public:
     virtual ~IFinestraLogin() = default;
     // Logged-out or logged-in form from `UtenteConnesso`; `utente` names the logged-in user.
     virtual void ImpostaFinestra(const RigaUtente* utente) = 0;
-    // Lets queued window messages run (the form is painted before the programs menu is built).
-    virtual void processaMessaggi() = 0;
     virtual QString testoUtente() const = 0;
     virtual QString testoPassword() const = 0;
     virtual void svuotaCredenziali() = 0;
@@ -25,6 +23,32 @@ public:
     virtual void portaInPrimoPiano() = 0; // window and application to the front
     virtual void abilitaTimerAggiorna(bool attivo) = 0;
     virtual void abilitaTimerAddebito(bool attivo) = 0;
+};
+
+// The workstation's policy values around the program's life: captured once, the logged-out
+// restrictions at the start, the browser's and the system's own values restored at the end.
+class ICriteriSistema {
+public:
+    virtual ~ICriteriSistema() = default;
+    virtual void SalvaImpostazioniWindows() = 0;
+    virtual void ApplicaRestrizioniSistema() = 0;
+    virtual void RipristinaImpostazioniBrowser() = 0;
+    virtual void RipristinaImpostazioniSistema() = 0;
+};
+
+// The session's handlers of the window's events. The session implements it; the window reaches
+// it once the session exists (the session needs the window first).
+class IEventiSessione {
+public:
+    virtual ~IEventiSessione() = default;
+    // A login attempt: by name and password from "Accedi" or Enter, by smart card otherwise.
+    virtual void btConfermaClick(bool daPulsanteAccedi) = 0;
+    virtual void btLogoutClick() = 0;
+    virtual void TimerAggiornaTimer() = 0;
+    virtual void TimerAddebitoTimer() = 0;
+    // Enter handling of the two credential fields (a Qt key code); true when the key was used.
+    virtual bool teUtenteKeyPress(int tasto) = 0;
+    virtual bool PasswordKeyPress(int tasto) = 0;
 };
 
 // Policy values of the user's rights, applied at login.

@@ -17,7 +17,7 @@ class TConfig;
 // and the workstation's own values written back at the close and at the end.
 // Keys that cannot be opened are skipped; a write that fails on an opened key throws
 // ErroreRegistro to the caller.
-class CriteriWindows final : public IRestrizioniUtente {
+class CriteriWindows final : public IRestrizioniUtente, public ICriteriSistema {
 public:
     static const QString kExplorer;
     static const QString kSistema;
@@ -33,12 +33,12 @@ public:
     CriteriWindows(IRegistro& registro, TClientConfig& client, const TConfig& config,
                    int versioneWindows);
 
-    void SalvaImpostazioniWindows();
-    void ApplicaRestrizioniSistema();
+    void SalvaImpostazioniWindows() override;
+    void ApplicaRestrizioniSistema() override;
     void ApplicaRestrizioniBrowser(bool visualizzaBarraIndirizzi) override;
     void ImpostaDriveAbilitati(qint32 driveAbilitati) override;
-    void RipristinaImpostazioniBrowser();
-    void RipristinaImpostazioniSistema();
+    void RipristinaImpostazioniBrowser() override;
+    void RipristinaImpostazioniSistema() override;
 
     // A number of a key under HKEY_CURRENT_USER; a missing value or one of another type is
     // replaced by the default.

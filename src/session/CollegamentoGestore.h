@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/Parti.h"
+#include "link/Protocollo.h"
+#include "link/RicevitoreRichieste.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,25 +13,19 @@ class QTimer;
 
 namespace zt {
 
-class CodePage;
 class IComandiGestore;
 class IMessaggi;
 class IRegionalSettings;
 
 // The workstation's link to the manager station: a TCP client that announces logins and
 // logouts and takes the manager's close and credit commands. Best effort: nothing waits for it
-// and nothing is queued while it is down; it reconnects on its own.
-//
-// Lines are "name=value" ended by CR LF when sent; CR LF, CR or LF end a received line. Partial
-// lines are kept between reads up to a bound, so a request split across reads still counts and
-// a flood cannot grow memory.
+// and nothing is queued while it is down; it reconnects on its own. The messages, their lines
+// and the framing with its limits are the link protocol's (link/).
 class CollegamentoGestore final : public QObject, public INotifiche {
     Q_OBJECT
 public:
-    static constexpr quint16 portaPredefinita = 9393;
+    static constexpr quint16 portaPredefinita = collegamento::portaPredefinita;
     static constexpr int intervalloRiconnessione = 5000; // ms, `TimerSocketConn`
-    static constexpr qsizetype massimoRiga = 4096;       // bytes kept of one unfinished line
-    static constexpr qsizetype massimoRighe = 64;        // lines kept while a request is incomplete
 
     CollegamentoGestore(QString host, IMessaggi& messaggi, const IRegionalSettings& regionali,
                         const CodePage& codePage, quint16 porta = portaPredefinita,
@@ -60,9 +55,6 @@ public:
     qsizetype byteTrattenuti() const;
 
 private:
-    void aggiungiRighe(const QByteArray& dati);
-    void elaboraRighe();
-
     QString m_host;
     quint16 m_porta;
     IMessaggi& m_messaggi;
@@ -71,11 +63,8 @@ private:
     IComandiGestore* m_destinatario = nullptr;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_timer = nullptr;
-    QByteArray m_parziale;     // the unfinished last line
-    bool m_scartaRiga = false; // the current line grew past the bound: drop it to its end
-    bool m_dopoCR = false;     // last byte was CR: a following LF belongs to it
-    QStringList m_righe;       // complete lines not yet acted on
-    bool m_leggendo = false;   // inside ClientSocketRead
+    collegamento::RicevitoreRichieste m_ricevitore;
+    bool m_leggendo = false; // inside ClientSocketRead
 };
 
 } // namespace zt

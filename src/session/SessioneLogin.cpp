@@ -14,6 +14,7 @@
 #include "session/TestiSessione.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace zt {
 
@@ -33,19 +34,6 @@ void chiudiSenzaConfermare(Archivio& archivio) noexcept {
 
 } // namespace
 
-// Marks a login attempt in progress: close requests arriving meanwhile (from the messages the
-// login lets run) wait for its end instead of ending a half-opened session.
-class SessioneLogin::Occupato {
-public:
-    explicit Occupato(SessioneLogin& s) : m_s(s) { ++m_s.m_occupato; }
-    ~Occupato() { --m_s.m_occupato; }
-    Occupato(const Occupato&) = delete;
-    Occupato& operator=(const Occupato&) = delete;
-
-private:
-    SessioneLogin& m_s;
-};
-
 SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
     : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()),
       m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
@@ -57,13 +45,34 @@ QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& 
 // ---- login ---------------------------------------------------------------------------------
 
 void SessioneLogin::btConfermaClick(bool daPulsanteAccedi) {
-    if (!m_c.stato.EventiCartaAttivi || m_c.stato.UtenteConnesso || m_occupato > 0)
+    if (!m_c.stato.EventiCartaAttivi || m_c.stato.UtenteConnesso)
         return;
-    {
-        Occupato occupato(*this);
-        tentaAccesso(daPulsanteAccedi);
+    tentaAccesso(daPulsanteAccedi);
+    mostraAvviso();
+}
+
+void SessioneLogin::avvisa(Avviso::Tipo tipo, const QString& testo, bool focusPassword) {
+    if (!m_avviso)
+        m_avviso = Avviso{tipo, testo, focusPassword};
+}
+
+void SessioneLogin::mostraAvviso() {
+    const auto avviso = std::exchange(m_avviso, std::nullopt);
+    if (!avviso)
+        return;
+    switch (avviso->tipo) {
+    case Avviso::Tipo::Messaggio:
+        m_c.messaggi.messageBox(avviso->testo);
+        break;
+    case Avviso::Tipo::Attenzione:
+        m_c.messaggi.MostraMessaggio(avviso->testo, mtWarning, mbOK);
+        break;
+    case Avviso::Tipo::Errore:
+        m_c.messaggi.erroreGenerale(avviso->testo);
+        break;
     }
-    eseguiRinviati();
+    if (avviso->focusPassword)
+        m_c.finestra.focusPassword();
 }
 
 void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
@@ -75,7 +84,7 @@ void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
         utente = identifica(daPulsanteAccedi);
     } catch (const std::exception&) {
         chiudiSenzaConfermare(m_c.archivio);
-        m_c.messaggi.messageBox(testo(testi::erroreConnessione));
+        avvisa(Avviso::Tipo::Messaggio, testo(testi::erroreConnessione));
         return;
     }
     try {
@@ -89,7 +98,7 @@ void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
         // kept, the window stays logged out and the error is reported.
         chiudiSenzaConfermare(m_c.archivio);
         m_c.finestra.ImpostaFinestra(nullptr);
-        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+        avvisa(Avviso::Tipo::Errore, QString::fromUtf8(e.what()));
         return;
     }
     chiudiSenzaConfermare(m_c.archivio);
@@ -101,15 +110,13 @@ std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
         // Typed text goes to the archive only as bound values.
         auto utente = m_c.archivio.cercaPerCredenziali(m_c.finestra.testoUtente(),
                                                        m_c.finestra.testoPassword());
-        if (!utente) {
-            m_c.messaggi.MostraMessaggio(testo(testi::credenzialiNonValide), mtWarning, mbOK);
-            m_c.finestra.focusPassword();
-        }
+        if (!utente)
+            avvisa(Avviso::Tipo::Attenzione, testo(testi::credenzialiNonValide), true);
         return utente;
     }
     auto utente = m_c.carta.AutenticaSmartCard();
     if (!utente)
-        m_c.messaggi.MostraMessaggio(testo(testi::cartaNonRiconosciuta), mtWarning, mbOK);
+        avvisa(Avviso::Tipo::Attenzione, testo(testi::cartaNonRiconosciuta));
     return utente;
 }
 
@@ -117,13 +124,12 @@ bool SessioneLogin::accettabile(const RigaUtente& utente) {
     m_c.stato.SaldoCorrente = utente.Saldo;
     m_c.stato.ModalitaPrepagataUtente = utente.ModalitaPrepagata;
     if (UtenteGiaConnesso(utente.IDUtente)) {
-        m_c.messaggi.messageBox(testo(testi::utenteGiaConnesso));
+        avvisa(Avviso::Tipo::Messaggio, testo(testi::utenteGiaConnesso));
         return false;
     }
     if (!m_c.config.NavigazioneGratis && m_c.stato.ModalitaPrepagataUtente &&
         m_c.config.AddebitoAllaConnessione + 0.01 >= m_c.stato.SaldoCorrente) {
-        m_c.messaggi.messageBox(testo(testi::creditoInsufficiente));
-        m_c.finestra.focusPassword();
+        avvisa(Avviso::Tipo::Messaggio, testo(testi::creditoInsufficiente), true);
         return false;
     }
     return true;
@@ -134,7 +140,6 @@ bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
 }
 
 void SessioneLogin::Login(const RigaUtente& utente) {
-    Occupato occupato(*this);
     const QDateTime adesso = m_c.clock.adesso();
     // What the opening changes before its commit, put back if the archive refuses it.
     const StatoFinestra statoPrima = m_c.stato;
@@ -160,7 +165,6 @@ void SessioneLogin::Login(const RigaUtente& utente) {
     registraSessione(adesso);
     m_c.finestra.abilitaTimerAddebito(true);
     m_c.finestra.ImpostaFinestra(&utente);
-    m_c.finestra.processaMessaggi();
     completaLogin(utente);
 }
 
@@ -197,7 +201,7 @@ void SessioneLogin::completaLogin(const RigaUtente&) {
     try {
         m_c.programmi.CaricaListaProgrammi();
     } catch (const std::exception& e) {
-        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+        avvisa(Avviso::Tipo::Errore, QString::fromUtf8(e.what()));
     }
     m_c.notifiche.NotificaConnessione(true);
     m_c.finestra.abilitaTimerAggiorna(true);
@@ -221,7 +225,7 @@ bool SessioneLogin::PasswordKeyPress(int tasto) {
 
 void SessioneLogin::TimerAggiornaTimer() {
     StatoFinestra& s = m_c.stato;
-    if (!s.UtenteConnesso || m_occupato > 0)
+    if (!s.UtenteConnesso)
         return;
     m_c.finestra.portaInCima();
     const QDateTime adesso = m_c.clock.adesso();
@@ -271,9 +275,7 @@ std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
 
 void SessioneLogin::TimerAddebitoTimer() {
     StatoFinestra& s = m_c.stato;
-    // During a login attempt the archive connection is the attempt's: this slice waits for the
-    // next debit, which charges it since `UltimoAddebito` does not move.
-    if (!s.UtenteConnesso || m_c.config.NavigazioneGratis || m_occupato > 0)
+    if (!s.UtenteConnesso || m_c.config.NavigazioneGratis)
         return;
     const QDateTime adesso = m_c.clock.adesso();
     try {
@@ -378,19 +380,11 @@ void SessioneLogin::Logout(bool chiudiRiga) {
 }
 
 void SessioneLogin::btLogoutClick() {
-    if (m_occupato > 0) {
-        m_rinviati.push_back(Rinviato::Uscita);
-        return;
-    }
     if (m_c.stato.UtenteConnesso)
         Logout(true);
 }
 
 void SessioneLogin::ChiudiSessione() {
-    if (m_occupato > 0) {
-        m_rinviati.push_back(Rinviato::ChiusuraGestore);
-        return;
-    }
     if (!m_c.stato.UtenteConnesso)
         return;
     Logout(false);
@@ -400,16 +394,6 @@ void SessioneLogin::ChiudiSessione() {
 
 void SessioneLogin::aggiungiCredito(double importo) {
     m_c.stato.SaldoCorrente += importo;
-}
-
-void SessioneLogin::eseguiRinviati() {
-    const auto rinviati = std::exchange(m_rinviati, {});
-    for (const Rinviato r : rinviati) {
-        if (r == Rinviato::Uscita)
-            btLogoutClick();
-        else
-            ChiudiSessione();
-    }
 }
 
 // ---- journal -------------------------------------------------------------------------------
@@ -457,8 +441,6 @@ void SessioneLogin::riprendiSessioneInterrotta() {
 }
 
 void SessioneLogin::applicaGiornale() {
-    if (m_occupato > 0)
-        return;
     riprendiSessioneInterrotta();
     if (m_giornale.vuoto())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Parti.h"
 #include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
@@ -7,7 +8,6 @@
 
 #include <QString>
 #include <optional>
-#include <vector>
 
 namespace zt {
 
@@ -49,8 +49,10 @@ struct ContestoSessione {
 };
 
 // Login, session clock, charging and logout of the workstation. Runs on the main thread; the
-// form forwards its events here.
-class SessioneLogin final : public IComandiGestore {
+// form forwards its events here. Each handler does its archive work to the end without letting
+// other events run; a message it has for the user is shown (modally) only once that work is
+// over, so no handler ever starts while another is half done.
+class SessioneLogin final : public IComandiGestore, public IEventiSessione {
 public:
     static constexpr int intervalloAggiorna = 900;          // ms, `TimerAggiorna`
     static constexpr int intervalloAddebito = 30000;        // ms, `TimerAddebito`
@@ -60,46 +62,49 @@ public:
 
     // A login attempt: by name and password when it comes from "Accedi" (or Enter in the
     // password), by smart card otherwise.
-    void btConfermaClick(bool daPulsanteAccedi);
+    void btConfermaClick(bool daPulsanteAccedi) override;
     // Opens the session of `utente`; the archive is open and `IDUtenteCorrente` names the user.
     void Login(const RigaUtente& utente);
     bool UtenteGiaConnesso(qint32 idUtente);
 
-    void TimerAggiornaTimer();
-    void TimerAddebitoTimer();
+    void TimerAggiornaTimer() override;
+    void TimerAddebitoTimer() override;
     // Ends the session; `chiudiRiga` also closes the session row.
     void Logout(bool chiudiRiga);
-    void btLogoutClick();
+    void btLogoutClick() override;
     void ChiudiSessione() override;
     void aggiungiCredito(double importo) override;
     // Whole seconds without input; nothing when it could not be measured.
     std::optional<unsigned> SecondiInattivita() const;
 
     // Enter in `teUtente` moves the focus to `Password`; returns true when the key was used.
-    bool teUtenteKeyPress(int tasto);
+    bool teUtenteKeyPress(int tasto) override;
     // Enter in `Password` runs the credential login; returns true when the key was used.
-    bool PasswordKeyPress(int tasto);
+    bool PasswordKeyPress(int tasto) override;
 
     // Applies settlements left by a logout during an archive outage (at start and before every
     // archive operation), and at start settles the session a client that died left open. Never
     // throws: what cannot be applied waits for the next time.
     void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
-    // True while a login attempt runs (it pumps messages; what would end it waits).
-    bool occupato() const { return m_occupato > 0; }
 
     static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
 
 private:
-    enum class Rinviato { Uscita, ChiusuraGestore };
-    class Occupato;
+    // What a login attempt has to tell the user, shown once the attempt is over.
+    struct Avviso {
+        enum class Tipo { Messaggio, Attenzione, Errore } tipo;
+        QString testo;
+        bool focusPassword = false;
+    };
 
+    void avvisa(Avviso::Tipo tipo, const QString& testo, bool focusPassword = false);
+    void mostraAvviso();
     void tentaAccesso(bool daPulsanteAccedi);
     std::optional<RigaUtente> identifica(bool daPulsanteAccedi);
     bool accettabile(const RigaUtente& utente);
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
-    void eseguiRinviati();
     void applicaGiornaleAperto(const QString& tranne = {});
     void registraSessione(const QDateTime& momento);
     void riprendiSessioneInterrotta();
@@ -109,8 +114,7 @@ private:
     SessioneInCorso m_inCorso;
     QDateTime m_ultimoBattito;         // last time the open session's record was written
     bool m_registroNonScritto = false; // its failure is reported once, not every tick
-    int m_occupato = 0; // > 0 while a login attempt runs; close requests wait for its end
-    std::vector<Rinviato> m_rinviati;
+    std::optional<Avviso> m_avviso;
     AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 

@@ -1,18 +1,22 @@
 // The whole client on a demo archive under a private Xvfb: "Autenticazione" shows, the close
-// box asks for the administrator password, the shipped default ends the program. The same
-// client in the kiosk session (session script and supervisor): killed during a customer's
+// box asks for the administrator password, the shipped default ends the program; a start
+// refused before the window is in use ends the program without ever showing a login window. The
+// same client in the kiosk session (session script and supervisor): killed during a customer's
 // session, it comes back locked and the session is settled once.
+#include "support/PostazioneClient.h"
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <X11/Xlib.h>
 #include <csignal>
 
@@ -24,23 +28,27 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The first window with exactly this title, or 0; with `pid`, the first shown window of that
-// process.
-unsigned long cercaFinestra(const QString& display, const QString& titolo, qint64 pid = 0) {
+// The newest window with exactly this title, or 0 (the desktop lock's backdrop and bar carry
+// the program's name too; a message box is mapped after them).
+// With `pid`, only the shown windows of that process.
+unsigned long cercaFinestra(const QString& display, const QString& titolo,
+                            bool soloVisibili = false, qint64 pid = 0) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
-    QStringList argomenti{QStringLiteral("search")};
+    QStringList argomenti = {QStringLiteral("search"), QStringLiteral("--name"),
+                             QLatin1Char('^') + titolo + QLatin1Char('$')};
+    if (soloVisibili || pid != 0)
+        argomenti.insert(1, QStringLiteral("--onlyvisible"));
     if (pid != 0)
-        argomenti << QStringLiteral("--onlyvisible") << QStringLiteral("--pid")
-                  << QString::number(pid);
-    argomenti << QStringLiteral("--name") << QLatin1Char('^') + titolo + QLatin1Char('$');
+        argomenti << QStringLiteral("--pid") << QString::number(pid);
     p.start(QStringLiteral("xdotool"), argomenti);
     if (!p.waitForFinished(30000))
         return 0;
     return QString::fromLatin1(p.readAllStandardOutput())
-        .section(QLatin1Char('\n'), 0, 0)
+        .trimmed()
+        .section(QLatin1Char('\n'), -1)
         .toULong();
 }
 
@@ -68,11 +76,63 @@ void chiediChiusura(const QString& display, unsigned long finestra) {
     XCloseDisplay(d);
 }
 
+// The pointer's buttons mapped each to itself, as a fresh server has them.
+void mappaNaturale(const QString& display) {
+    Display* d = XOpenDisplay(display.toLocal8Bit().constData());
+    QVERIFY(d);
+    unsigned char mappa[32] = {};
+    const int n = XGetPointerMapping(d, mappa, sizeof mappa);
+    for (int i = 0; i < n; ++i)
+        mappa[i] = static_cast<unsigned char>(i + 1);
+    XSetPointerMapping(d, mappa, n);
+    XCloseDisplay(d);
+}
+
+// The pointer's button 3 as the X server maps it now (0 while the desktop lock holds it).
+int pulsanteDestro(const QString& display) {
+    Display* d = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!d)
+        return -1;
+    unsigned char mappa[32] = {};
+    const int n = XGetPointerMapping(d, mappa, sizeof mappa);
+    XCloseDisplay(d);
+    return n >= 3 ? mappa[2] : -1;
+}
+
+// Watches, while the test waits, that no login or administrator window ever exists.
+class Sentinella : public QObject {
+public:
+    explicit Sentinella(QString display) : m_display(std::move(display)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { guarda(); });
+        m_timer.start(100);
+    }
+    // The titles of the forbidden windows seen so far.
+    QStringList viste() {
+        guarda();
+        return m_viste;
+    }
+
+private:
+    void guarda() {
+        for (const char* titolo : {"Autenticazione", "Login", "Login Amministratore"}) {
+            const QString t = QString::fromLatin1(titolo);
+            if (!m_viste.contains(t) && cercaFinestra(m_display, t) != 0)
+                m_viste << t;
+        }
+    }
+
+    QString m_display;
+    QTimer m_timer;
+    QStringList m_viste;
+};
+
+// How the start is spoilt before the window is in use.
+enum class Guasto { Nessuno, BrowserAssente, ArchivioAssente, ArchivioIllegibile };
+
 // The demo archive, a program folder and the client started on the private display.
 struct ClientDiProva {
-    QTemporaryDir dir;
-    QString archivi = dir.filePath(QStringLiteral("Archivi Zentorival Explorer"));
-    QString programma = dir.filePath(QStringLiteral("programma"));
+    test::PostazioneClient postazione;
+    const QString& archivi = postazione.archivi;
     QProcess explorer;
 
     ~ClientDiProva() {
@@ -84,60 +144,54 @@ struct ClientDiProva {
     }
 
     // `chiosco`: through the kiosk session script, under the supervisor.
-    bool avvia(const QString& display, bool chiosco = false) {
-        QProcess archivio;
-        archivio.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
-        if (!archivio.waitForFinished(60000) || archivio.exitCode() != 0)
+    bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno, bool chiosco = false) {
+        QList<QPair<QByteArray, QByteArray>> sostituzioni;
+        if (guasto == Guasto::BrowserAssente)
+            sostituzioni.append({"Browser=", postazione.dir.filePath("assente").toUtf8()});
+        if (!postazione.prepara(display, qEnvironmentVariable("ZT_BIN_DIR"),
+                                binario("zentorival-explorer"),
+                                qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"), sostituzioni))
             return false;
-        QDir().mkpath(programma);
-        if (!QFile::copy(binario("zentorival-explorer"),
-                         programma + QStringLiteral("/zentorival-explorer")))
+        const QString file = postazione.fileArchivio();
+        if (guasto == Guasto::ArchivioAssente && !QFile::remove(file))
             return false;
-        QFile client(programma + QStringLiteral("/ClientZentorivalExplorer.ini"));
-        if (!client.open(QIODevice::WriteOnly))
-            return false;
-        client.write("[Varie]\r\nPercorsoArchivi=" + archivi.toUtf8() + "\r\n");
-        client.close();
-        QFile standard(qEnvironmentVariable("ZENTORIVAL_INSTALLAZIONE"));
-        if (!standard.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray installazione = standard.readAll();
-        installazione.replace("RegistroUtente=",
-                              "RegistroUtente=" + dir.filePath("HKCU.reg").toUtf8() + "\n;");
-        installazione.replace("RegistroMacchina=",
-                              "RegistroMacchina=" + dir.filePath("HKLM.reg").toUtf8() + "\n;");
-        QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
-        if (!inst.open(QIODevice::WriteOnly))
-            return false;
-        inst.write(installazione);
-        inst.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        if (guasto == Guasto::ArchivioIllegibile) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            f.write(QByteArray(4096, 'x'));
+        }
         explorer.setProcessChannelMode(QProcess::ForwardedChannels);
         if (chiosco) {
+            QProcessEnvironment env = postazione.ambiente;
             env.insert(QStringLiteral("ZT_SUPERVISORE"), binario("zentorival-supervisore"));
-            env.insert(QStringLiteral("ZT_EXPLORER"),
-                       programma + QStringLiteral("/zentorival-explorer"));
+            env.insert(QStringLiteral("ZT_EXPLORER"), postazione.programma);
             env.insert(QStringLiteral("ZT_ESEGUI"), QStringLiteral("/nessuno"));
             explorer.setProcessEnvironment(env);
             explorer.start(qEnvironmentVariable("ZT_SOURCE_DIR") +
                            QStringLiteral("/dist/chiosco/zentorival-sessione"));
             return explorer.waitForStarted(30000);
         }
-        explorer.setProcessEnvironment(env);
-        explorer.start(programma + QStringLiteral("/zentorival-explorer"));
+        explorer.setProcessEnvironment(postazione.ambiente);
+        explorer.start(postazione.programma);
         return explorer.waitForStarted(30000);
+    }
+
+    // The account's policy values as the registry store holds them now.
+    QString registro() {
+        QFile f(postazione.fileRegistroUtente());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A file of the program folder.
+    QString nelProgramma(const char* nome) const {
+        return QFileInfo(postazione.programma).path() + QLatin1Char('/') + QLatin1String(nome);
     }
 
     // One SQL query on the archive through the sqlite3 program.
     QString sql(const QString& query) {
         QProcess p;
-        p.start(QStringLiteral("sqlite3"),
-                {archivi + QStringLiteral("/ZentorivalExplorer.mdb"), query});
+        p.start(QStringLiteral("sqlite3"), {postazione.fileArchivio(), query});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -155,7 +209,7 @@ public:
 private slots:
     void init() {
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool non installato");
+            QFAIL("xdotool non installato");
     }
 
     void chiusuraConPasswordPredefinita_data() {
@@ -167,7 +221,7 @@ private slots:
     void chiusuraConPasswordPredefinita() {
         QFETCH(bool, chiosco);
         ClientDiProva c;
-        QVERIFY(c.avvia(m_display, chiosco));
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, chiosco));
         unsigned long finestra = 0;
         QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
                                  90000);
@@ -181,6 +235,62 @@ private slots:
         QVERIFY(c.explorer.waitForFinished(60000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(c.explorer.exitCode(), 0);
+    }
+
+    // A start refused before the window is in use ends the program through the destruction
+    // sequence only: no login window and no administrator dialog at any moment, the policies
+    // restored and the desktop lock released. Each row answers the dialogs in turn ("title|key");
+    // with `arresto` the system stops (SIGTERM) while the last dialog is up instead.
+    void avvioRifiutatoFinisceSenzaLogin_data() {
+        QTest::addColumn<int>("guasto");
+        QTest::addColumn<QStringList>("dialoghi");
+        QTest::addColumn<bool>("arresto");
+        const QString messaggio = QStringLiteral("Zentorival Explorer|Return");
+        QTest::newRow("browser assente")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
+        QTest::newRow("browser assente, arresto del sistema")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
+        QTest::newRow("server non trovato, ricerca manuale rifiutata")
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << false;
+        QTest::newRow("server non trovato, arresto del sistema")
+            << int(Guasto::ArchivioAssente) << QStringList{messaggio, "Conferma|Escape"} << true;
+        QTest::newRow("archivio illeggibile")
+            << int(Guasto::ArchivioIllegibile) << QStringList{"Errore|Return"} << false;
+    }
+    void avvioRifiutatoFinisceSenzaLogin() {
+        QFETCH(int, guasto);
+        QFETCH(QStringList, dialoghi);
+        QFETCH(bool, arresto);
+        mappaNaturale(m_display); // whatever an earlier case left
+        QCOMPARE(pulsanteDestro(m_display), 3);
+        ClientDiProva c;
+        Sentinella sentinella(m_display);
+        QVERIFY(c.avvia(m_display, static_cast<Guasto>(guasto)));
+        for (qsizetype i = 0; i < dialoghi.size(); ++i) {
+            const QString titolo = dialoghi[i].section(QLatin1Char('|'), 0, 0);
+            unsigned long dialogo = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo, true)) != 0,
+                                     90000);
+            if (arresto && i == dialoghi.size() - 1) {
+                c.explorer.terminate();
+                break;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(
+                test::xdotool(m_display, {"windowfocus", "--sync", QString::number(dialogo)}),
+                60000);
+            QVERIFY(test::xdotool(m_display, {"key", dialoghi[i].section(QLatin1Char('|'), 1)}));
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true) == dialogo, false,
+                                      60000);
+        }
+        QVERIFY(c.explorer.waitForFinished(90000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        // A stop is told apart from the administrator's close (and from a refused start).
+        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 0);
+        QCOMPARE(sentinella.viste(), QStringList{});
+        QCOMPARE(pulsanteDestro(m_display), 3); // the desktop lock let the right button go
+        // The logged-out restrictions were applied and the workstation's values written back.
+        QVERIFY2(c.registro().contains(QStringLiteral("\"NoRun\"=dword:00000000")),
+                 qPrintable(c.registro()));
     }
 
     // A service stop or shutdown (SIGTERM) during a session: the program ends through its
@@ -231,7 +341,7 @@ private slots:
     void chioscoRiavviaIlClientFinito() {
         QFETCH(int, segnale);
         ClientDiProva c;
-        QVERIFY(c.avvia(m_display, true));
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, true));
         const double saldoPrima =
             c.sql(QStringLiteral("select Saldo from Utenti where Login = 'mario'")).toDouble();
         accediComeMario(c);
@@ -240,8 +350,7 @@ private slots:
         const qint64 vecchio = figlio(c.explorer.processId());
         QVERIFY(vecchio > 0);
         // The record of the open session is written at login, after its commit.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(c.programma + QStringLiteral("/SessioneInCorso.json")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(c.nelProgramma("SessioneInCorso.json")), 60000);
 
         QElapsedTimer tempo;
         tempo.start();
@@ -249,11 +358,11 @@ private slots:
         qint64 nuovo = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
             (nuovo = figlio(c.explorer.processId())) > 0 && nuovo != vecchio &&
-                cercaFinestra(m_display, QStringLiteral("Autenticazione"), nuovo) != 0,
+                cercaFinestra(m_display, QStringLiteral("Autenticazione"), true, nuovo) != 0,
             90000);
         qInfo("Finestra di accesso di nuovo visibile %lld ms dopo il segnale", tempo.elapsed());
         // Locked before the window: the backdrop of the new client covers the desktop.
-        QVERIFY(cercaFinestra(m_display, QStringLiteral("Zentorival Explorer"), nuovo) != 0);
+        QVERIFY(cercaFinestra(m_display, QStringLiteral("Zentorival Explorer"), true, nuovo) != 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
                                                        "SessioneAperta = 0 and Fine is not null")),
@@ -267,8 +376,8 @@ private slots:
         QVERIFY2(
             qAbs((saldoPrima - saldoDopo) - 3.0 * ore) < 0.002,
             qPrintable(QStringLiteral("%1 -> %2, %3 h").arg(saldoPrima).arg(saldoDopo).arg(ore)));
-        QVERIFY(!QFile::exists(c.programma + QStringLiteral("/SessioneInCorso.json")));
-        QVERIFY(!QFile::exists(c.programma + QStringLiteral("/ChiusureInSospeso.json")));
+        QVERIFY(!QFile::exists(c.nelProgramma("SessioneInCorso.json")));
+        QVERIFY(!QFile::exists(c.nelProgramma("ChiusureInSospeso.json")));
 
         // The end of the X session (SIGTERM to its script's supervisor) ends the client too.
         c.explorer.terminate();

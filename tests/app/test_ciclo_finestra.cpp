@@ -11,6 +11,7 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/smartcard/ILettoreCarte.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "support/ServiziFinti.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,10 +23,9 @@ Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
-// Every step of every part, in the order it ran.
-struct Registro {
-    QStringList passi;
-};
+// Every step of every part, in the order it ran: the window's services record into the same
+// list as the view, the reader, the folder windows and the lock.
+using Registro = test::ServiziFinti;
 
 class VistaFinta final : public IVistaFinestra {
 public:
@@ -127,38 +127,22 @@ class TestCicloFinestra : public QObject {
     std::unique_ptr<LettoreFinto> m_lettore;
     std::unique_ptr<CartelleFinte> m_cartelle;
 
-    ServiziFinestra servizi() {
-        ServiziFinestra s;
-        s.client = m_client.get();
-        s.config = m_config.get();
-        s.messaggi = &m_messaggi;
-        s.inattivita = &m_idle;
-        s.lettore = m_lettore.get();
-        s.finestreCartelle = m_cartelle.get();
-        auto passo = [this](const char* nome) {
-            return [this, nome] { m_r.passi << QString::fromLatin1(nome); };
-        };
-        s.SalvaImpostazioniWindows = passo("SalvaImpostazioniWindows");
-        s.ApplicaRestrizioniSistema = passo("ApplicaRestrizioniSistema");
-        s.RipristinaImpostazioniBrowser = passo("RipristinaImpostazioniBrowser");
-        s.RipristinaImpostazioniSistema = passo("RipristinaImpostazioniSistema");
-        s.creaDesktopLock = [this] { return std::make_unique<LockRegistrato>(m_r); };
-        s.AllocaSocket = [this](const QString& host) { m_r.passi << "AllocaSocket " + host; };
-        s.DeallocaSocket = passo("DeallocaSocket");
-        s.archivioAperto = [] { return true; };
-        s.chiudiArchivio = passo("chiudiArchivio");
-        s.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0.1"); };
-        s.chiediPasswordAmministratore = [this] {
-            m_r.passi << "chiediPasswordAmministratore";
-            return true;
-        };
-        s.richiediFine = passo("richiediFine");
-        return s;
+    std::unique_ptr<LockRegistrato> m_lock;
+
+    ServiziFinestra servizi(int versioneWindows = 6) {
+        return m_r.servizi(*m_client, *m_config, m_messaggi, *m_lock, m_idle, *m_cartelle,
+                           *m_lettore, versioneWindows);
     }
 
 private slots:
     void init() {
         m_r.passi.clear();
+        m_r.archivio = true;
+        m_r.versioneBrowser = QStringLiteral("120.0.1");
+        m_r.password = true;
+        m_r.ripristinoBrowserFallisce = false;
+        m_r.configurazione = nullptr;
+        m_lock = std::make_unique<LockRegistrato>(m_r);
         m_messaggi.svuota();
         m_client = std::make_unique<TClientConfig>(m_dir.path());
         QFile::remove(m_client->percorsoFile());
@@ -174,15 +158,15 @@ private slots:
         VistaFinta vista(m_r);
         {
             CicloFinestra ciclo(servizi(), stato, vista);
-            int conferme = 0;
-            GestoriSessione g;
-            g.btConfermaClick = [&](bool daPulsante) { conferme += daPulsante ? 100 : 1; };
-            ciclo.impostaGestori(g);
+            test::EventiSessioneFinti sessione;
+            ciclo.collegaSessione(&sessione);
             ciclo.FormCreate();
+            QVERIFY(ciclo.verificaAvvio());
             ciclo.FormShow();
             QVERIFY(stato.EventiCartaAttivi);
             emit m_lettore->OnCardInserted();
-            QCOMPARE(conferme, 1); // the card path
+            emit m_lettore->OnCardRemoved();
+            QCOMPARE(sessione.eventi, (QStringList{"conferma 0", "uscita"})); // the card path
             QVERIFY(ciclo.FormClose());
         }
         QStringList atteso = {"SalvaImpostazioniWindows", "ApplicaRestrizioniSistema"};
@@ -252,11 +236,9 @@ private slots:
         QFETCH(bool, rileva);
         QFETCH(bool, soloTesto);
         m_idle.presente = idleDisponibile;
-        ServiziFinestra s = servizi();
-        s.versioneWindows = versione;
         StatoFinestra stato;
         VistaFinta vista(m_r);
-        CicloFinestra ciclo(s, stato, vista);
+        CicloFinestra ciclo(servizi(versione), stato, vista);
         ciclo.FormCreate();
         QCOMPARE(stato.RilevaInattivita, rileva);
         QCOMPARE(m_r.passi.contains("pulsanteStartSoloTesto"), soloTesto);
@@ -281,15 +263,14 @@ private slots:
         QFETCH(bool, archivio);
         QFETCH(QString, versione);
         QFETCH(QString, messaggio);
-        ServiziFinestra s = servizi();
-        s.archivioAperto = [archivio] { return archivio; };
-        s.leggiVersioneBrowser = [versione](const QString&) { return versione; };
+        m_r.archivio = archivio;
+        m_r.versioneBrowser = versione;
         StatoFinestra stato;
         VistaFinta vista(m_r);
-        CicloFinestra ciclo(s, stato, vista);
+        CicloFinestra ciclo(servizi(), stato, vista);
         ciclo.FormCreate();
         m_r.passi.clear();
-        ciclo.FormShow();
+        QVERIFY(!ciclo.verificaAvvio());
         QCOMPARE(m_r.passi.last(), QStringLiteral("richiediFine"));
         QVERIFY(!m_r.passi.contains("avviaMonitoraggio"));
         QVERIFY(!stato.EventiCartaAttivi);
@@ -312,15 +293,11 @@ private slots:
         QFETCH(bool, password);
         QFETCH(bool, ripristinoFallisce);
         QFETCH(bool, chiude);
-        ServiziFinestra s = servizi();
-        s.chiediPasswordAmministratore = [password] { return password; };
-        s.RipristinaImpostazioniBrowser = [ripristinoFallisce] {
-            if (ripristinoFallisce)
-                throw std::runtime_error("registro non scrivibile");
-        };
+        m_r.password = password;
+        m_r.ripristinoBrowserFallisce = ripristinoFallisce;
         StatoFinestra stato;
         VistaFinta vista(m_r);
-        CicloFinestra ciclo(s, stato, vista);
+        CicloFinestra ciclo(servizi(), stato, vista);
         ciclo.FormCreate();
         stato.UtenteConnesso = connesso;
         m_r.passi.clear();
@@ -339,15 +316,11 @@ private slots:
         QFETCH(bool, password);
         QFETCH(bool, dialogo);
         QTemporaryDir nuova;
-        ServiziFinestra s = servizi();
-        s.chiediPasswordAmministratore = [password] { return password; };
-        s.mostraConfigurazione = [&] {
-            m_r.passi << "mostraConfigurazione";
-            m_client->PercorsoArchivi = nuova.path();
-        };
+        m_r.password = password;
+        m_r.configurazione = [&] { m_client->PercorsoArchivi = nuova.path(); };
         StatoFinestra stato;
         VistaFinta vista(m_r);
-        CicloFinestra ciclo(s, stato, vista);
+        CicloFinestra ciclo(servizi(), stato, vista);
         ciclo.btConfigClick();
         QCOMPARE(m_r.passi.contains("mostraConfigurazione"), dialogo);
         QCOMPARE(m_config->CartellaArchivi, dialogo ? nuova.path() : m_dir.path());

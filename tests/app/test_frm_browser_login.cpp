@@ -1,11 +1,16 @@
+#include "app/DialoghiOperatore.h"
 #include "app/TfrmBrowserLogin.h"
+#include "card/FakeLettoreCarte.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/desktop/IDesktopLock.h"
+#include "platform/folderwindows/IFolderWindows.h"
+#include "platform/idle/IIdleTime.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "support/ServiziFinti.h"
 #include "ui/MessaggiQt.h"
 #include "ui/RispostaModale.h"
 
@@ -41,22 +46,25 @@ class TestFrmBrowserLogin : public QObject {
     MessaggiQt m_messaggi;
     std::unique_ptr<TClientConfig> m_client;
     std::unique_ptr<TConfig> m_config;
-    FakeDesktopLock* m_lock = nullptr;
-    int m_fini = 0;
+    std::unique_ptr<FakeDesktopLock> m_lock;
+    FakeIdleTime m_idle;
+    FakeFolderWindows m_cartelle;
+    test::FakeLettoreCarte m_lettore;
+    std::unique_ptr<test::ServiziFinti> m_servizi;
+    std::unique_ptr<DialoghiOperatore> m_dialoghi;
+    test::EventiSessioneFinti m_sessione;
 
     std::unique_ptr<TfrmBrowserLogin> crea() {
-        ServiziFinestra s;
-        s.client = m_client.get();
-        s.config = m_config.get();
-        s.messaggi = &m_messaggi;
-        s.creaDesktopLock = [this] {
-            auto lock = std::make_unique<FakeDesktopLock>();
-            m_lock = lock.get();
-            return lock;
-        };
-        s.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0"); };
-        s.richiediFine = [this] { ++m_fini; };
-        return std::make_unique<TfrmBrowserLogin>(std::move(s));
+        m_lock = std::make_unique<FakeDesktopLock>();
+        m_servizi = std::make_unique<test::ServiziFinti>();
+        m_dialoghi = std::make_unique<DialoghiOperatore>(*m_config, *m_client, m_messaggi);
+        auto f = std::make_unique<TfrmBrowserLogin>(
+            m_servizi->servizi(*m_client, *m_config, m_messaggi, *m_lock, m_idle, m_cartelle,
+                               m_lettore, 6, m_dialoghi.get()));
+        m_sessione = {};
+        m_sessione.finestra = f.get();
+        f->collegaSessione(&m_sessione);
+        return f;
     }
 
 private slots:
@@ -64,7 +72,6 @@ private slots:
         m_client = std::make_unique<TClientConfig>(m_dir.path());
         m_config = std::make_unique<TConfig>(m_dir.path(), "pelorinx",
                                              "whFrGHOvIO7iWo1eJqfIscpTJXgP", m_cp, m_reg, m_sys);
-        m_fini = 0;
     }
 
     void componentiConILoroNomi() {
@@ -128,18 +135,6 @@ private slots:
 
     void campiCredenziali() {
         auto f = crea();
-        std::vector<bool> tentativi;
-        GestoriSessione g;
-        g.btConfermaClick = [&](bool daPulsante) { tentativi.push_back(daPulsante); };
-        std::vector<int> tastiPassword;
-        g.PasswordKeyPress = [&](int tasto) {
-            tastiPassword.push_back(tasto);
-            if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter)
-                return false;
-            tentativi.push_back(true);
-            return true;
-        };
-        f->impostaGestori(g);
         f->show();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         auto* utente = figlio<QLineEdit>(f.get(), "teUtente");
@@ -152,8 +147,8 @@ private slots:
         QCOMPARE(f->testoPassword(), QStringLiteral("segreta"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::mouseClick(figlio<QPushButton>(f.get(), "btConferma"), Qt::LeftButton);
-        QCOMPARE(tentativi, (std::vector<bool>{true, true}));
-        QCOMPARE(tastiPassword, (std::vector<int>{Qt::Key_Return}));
+        QCOMPARE(m_sessione.eventi, (QStringList{"tastoUtente", "conferma 1", "conferma 1"}));
+        QCOMPARE(m_sessione.tastiPassword, (std::vector<int>{Qt::Key_Return}));
     }
 
     // The close box asks for the administrator password; a wrong one keeps the window open.
@@ -185,7 +180,7 @@ private slots:
         f->close();
         QVERIFY(risposta.esaurita());
         QCOMPARE(f->isVisible(), !chiusa);
-        QCOMPARE(m_fini, chiusa ? 1 : 0);
+        QCOMPARE(m_servizi->fini, chiusa ? 1 : 0);
         QCOMPARE(figlio<QTimer>(f.get(), "TimerAggiorna")->isActive(), !chiusa);
     }
 

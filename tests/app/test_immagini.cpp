@@ -2,13 +2,17 @@
 // README's pictures: ZT_IMMAGINI_DIR=docs/immagini build/bin/test_immagini), otherwise into a
 // temporary folder that is removed at the end.
 #include "app/TfrmBrowserLogin.h"
+#include "card/FakeLettoreCarte.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/desktop/IDesktopLock.h"
+#include "platform/folderwindows/IFolderWindows.h"
+#include "platform/idle/IIdleTime.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "support/ServiziFinti.h"
 #include "ui/FinestraMessaggio.h"
 #include "ui/TfrmBrowserAdminLogin.h"
 #include "ui/TfrmClientConfig.h"
@@ -42,14 +46,18 @@ class TestImmagini : public QObject {
         QVERIFY(!QImage(percorso).isNull());
     }
 
+    NullDesktopLock m_lock;
+    FakeIdleTime m_idle;
+    FakeFolderWindows m_cartelle;
+    test::FakeLettoreCarte m_lettore;
+    test::ServiziFinti m_servizi;
+    test::EventiSessioneFinti m_sessione;
+
     std::unique_ptr<TfrmBrowserLogin> finestra() {
-        ServiziFinestra s;
-        s.client = m_client.get();
-        s.config = m_config.get();
-        s.messaggi = &m_messaggi;
-        s.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0"); };
-        s.richiediFine = [] {};
-        return std::make_unique<TfrmBrowserLogin>(std::move(s));
+        auto f = std::make_unique<TfrmBrowserLogin>(m_servizi.servizi(
+            *m_client, *m_config, m_messaggi, m_lock, m_idle, m_cartelle, m_lettore));
+        f->collegaSessione(&m_sessione);
+        return f;
     }
 
 private slots:

@@ -174,43 +174,44 @@ void TestCartaLogica::autenticaLeggeLaCartaColFlagSpento() {
     stato.EventiCartaAttivi = true;
     Ricerca ricerca;
     ricerca.riga = utenteCarta(12);
-    QList<bool> flagDuranteLaPompa;
-    AutenticazioneCarta carta(
-        lettore, std::ref(ricerca), stato,
-        [&] {
-            lettore.chiamate << "pompa";
-            flagDuranteLaPompa << stato.EventiCartaAttivi;
-        },
-        CodePage(), QByteArray::fromHex("A5C3E1"));
+    AutenticazioneCarta carta(lettore, std::ref(ricerca), stato, CodePage(),
+                              QByteArray::fromHex("A5C3E1"));
     QList<bool> flagDuranteLaLettura;
-    lettore.osservatore = [&](const QString&) { flagDuranteLaLettura << stato.EventiCartaAttivi; };
+    // A card notification queued during the reading (as the restart's own insertion is).
+    QList<bool> flagAllaNotifica;
+    lettore.osservatore = [&](const QString& c) {
+        flagDuranteLaLettura << stato.EventiCartaAttivi;
+        if (c == QLatin1String("avvia"))
+            QMetaObject::invokeMethod(
+                &lettore, [&] { flagAllaNotifica << stato.EventiCartaAttivi; },
+                Qt::QueuedConnection);
+    };
 
     const auto utente = carta.AutenticaSmartCard();
+    QVERIFY(!stato.EventiCartaAttivi); // no event was dispatched inside the reading
+    QVERIFY(flagAllaNotifica.isEmpty());
+    QTRY_VERIFY(stato.EventiCartaAttivi);
 
     QVERIFY(utente);
     QCOMPARE(utente->IDUtente, 12);
     QCOMPARE(ricerca.chiamate,
              (QList<std::tuple<qint32, QString, QString>>{{12, u"Niccolò"_qs, "D'Ambrosio"}}));
-    QCOMPARE(
-        lettore.chiamate,
-        (QStringList{"ferma", "avvia", "connetti", "trasmetti 0020000003A5C3E1",
-                     "trasmetti 00A40000023F00", "trasmetti 00B000206E", "pompa", "disconnetti"}));
+    QCOMPARE(lettore.chiamate,
+             (QStringList{"ferma", "avvia", "connetti", "trasmetti 0020000003A5C3E1",
+                          "trasmetti 00A40000023F00", "trasmetti 00B000206E", "disconnetti"}));
     QVERIFY(!flagDuranteLaLettura.contains(true));
-    QCOMPARE(flagDuranteLaPompa, QList<bool>{false});
-    QVERIFY(stato.EventiCartaAttivi);
+    QCOMPARE(flagAllaNotifica, QList<bool>{false});
 }
 
 void TestCartaLogica::autenticaSenzaFlagNonFaNulla() {
     FakeLettoreCarte lettore;
     StatoFinestra stato; // EventiCartaAttivi false: first show not finished, or a card is read
     Ricerca ricerca;
-    int pompe = 0;
-    AutenticazioneCarta carta(
-        lettore, std::ref(ricerca), stato, [&] { ++pompe; }, CodePage(),
-        QByteArray::fromHex("A5C3E1"));
+    AutenticazioneCarta carta(lettore, std::ref(ricerca), stato, CodePage(),
+                              QByteArray::fromHex("A5C3E1"));
     QVERIFY(!carta.AutenticaSmartCard());
     QVERIFY(lettore.chiamate.isEmpty());
-    QCOMPARE(pompe, 0);
+    QCoreApplication::processEvents();
     QVERIFY(!stato.EventiCartaAttivi);
 }
 
@@ -243,12 +244,12 @@ void TestCartaLogica::autenticaRifiuta() {
     stato.EventiCartaAttivi = true;
     Ricerca ricerca;
     ricerca.riga = utenteCarta(12, usaCarta);
-    AutenticazioneCarta carta(
-        lettore, std::ref(ricerca), stato, [] {}, CodePage(), QByteArray::fromHex("A5C3E1"));
+    AutenticazioneCarta carta(lettore, std::ref(ricerca), stato, CodePage(),
+                              QByteArray::fromHex("A5C3E1"));
     QVERIFY(!carta.AutenticaSmartCard());
     QCOMPARE(!ricerca.chiamate.isEmpty(), cercato);
     QCOMPARE(lettore.chiamate.last(), QStringLiteral("disconnetti"));
-    QVERIFY(stato.EventiCartaAttivi);
+    QTRY_VERIFY(stato.EventiCartaAttivi);
 }
 
 void TestCartaLogica::autenticaRipristinaEPassaGliErrori_data() {
@@ -270,18 +271,16 @@ void TestCartaLogica::autenticaRipristinaEPassaGliErrori() {
     stato.EventiCartaAttivi = true;
     Ricerca ricerca;
     ricerca.guasta = archivioGuasto;
-    AutenticazioneCarta carta(
-        lettore, std::ref(ricerca), stato, [&] { lettore.chiamate << "pompa"; }, CodePage(),
-        QByteArray::fromHex("A5C3E1"));
+    AutenticazioneCarta carta(lettore, std::ref(ricerca), stato, CodePage(),
+                              QByteArray::fromHex("A5C3E1"));
     try {
         carta.AutenticaSmartCard();
         QFAIL("l'errore non è stato passato al chiamante");
     } catch (const std::exception& e) {
         QCOMPARE(QString::fromUtf8(e.what()), messaggio);
     }
-    QCOMPARE(lettore.chiamate.mid(lettore.chiamate.size() - 2),
-             (QStringList{"pompa", "disconnetti"}));
-    QVERIFY(stato.EventiCartaAttivi);
+    QCOMPARE(lettore.chiamate.last(), QStringLiteral("disconnetti"));
+    QTRY_VERIFY(stato.EventiCartaAttivi);
 }
 
 void TestCartaLogica::armareGliEventiCollegaInserimentoEdEstrazione() {

@@ -98,9 +98,8 @@ void TestCartaPcscd::initTestCase() {
 void TestCartaPcscd::init() {
     m_lettore = std::make_unique<LettorePcsc>();
     m_stato = std::make_unique<StatoFinestra>();
-    m_autenticazione = std::make_unique<AutenticazioneCarta>(
-        *m_lettore, *m_archivio, *m_stato, [] { QCoreApplication::processEvents(); }, CodePage(),
-        codiceInstallazione);
+    m_autenticazione = std::make_unique<AutenticazioneCarta>(*m_lettore, *m_archivio, *m_stato,
+                                                             CodePage(), codiceInstallazione);
     m_sessione = std::make_unique<SessioneFinta>(*m_stato, *m_archivio, *m_autenticazione);
     m_finestra = std::make_unique<QObject>();
 }
@@ -230,7 +229,7 @@ void TestCartaPcscd::accessoConCarta() {
     QCOMPARE(m_sessione->utente ? m_sessione->utente->IDUtente : 0, idAtteso);
     QCOMPARE(m_sessione->messaggi, idAtteso == 0 ? QStringList{nonRiconosciuta} : QStringList{});
     QCOMPARE(m_carta.comandiRicevuti().size(), comandi);
-    QVERIFY(m_stato->EventiCartaAttivi);
+    QTRY_VERIFY_WITH_TIMEOUT(m_stato->EventiCartaAttivi, attesa);
     QVERIFY(!m_lettore->connesso());
     QVERIFY(m_lettore->monitoraggioAttivo());
 

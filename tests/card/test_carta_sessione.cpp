@@ -24,9 +24,8 @@ constexpr int attesa = 60000; // ms: card events pass through the daemon's polli
 struct Postazione {
     Banco banco;
     LettorePcsc lettore;
-    AutenticazioneCarta carta{lettore,        *banco.archivio,
-                              banco.stato,    [] { QCoreApplication::processEvents(); },
-                              banco.codePage, QByteArray::fromHex("A5C3E1")};
+    AutenticazioneCarta carta{lettore, *banco.archivio, banco.stato, banco.codePage,
+                              QByteArray::fromHex("A5C3E1")};
     QObject finestra;
 
     Postazione() {
@@ -93,7 +92,7 @@ void TestCartaSessione::cartaNelLettoreAllAvvioApreLaSessione() {
     QCOMPARE(p.banco.clientConfig->IDUtenteCorrente, id);
     QCOMPARE(p.banco.righeSessioni(), 1);
     QCOMPARE(p.banco.messaggi.testi(), QStringList{});
-    QVERIFY(p.banco.stato.EventiCartaAttivi);
+    QTRY_VERIFY_WITH_TIMEOUT(p.banco.stato.EventiCartaAttivi, attesa);
 
     m_carta.rimuovi();
     QTRY_VERIFY_WITH_TIMEOUT(!p.banco.stato.UtenteConnesso, attesa);

@@ -434,6 +434,18 @@ private slots:
         QVERIFY(!b.inEsecuzione());
     }
 
+    // An Italian workstation gets Chromium in Italian: its own texts, and the language it
+    // asks pages in, which it takes from its own.
+    void linguaDellaPostazione() {
+        auto o = opzioni();
+        o.lingua = QLocale(QLocale::Italian, QLocale::Italy);
+        auto& b = browser(o);
+        const qint64 id = apri(b, true, m_a->url("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(id, m_a->url("/")), kAttesa);
+        QCOMPARE(testoDi(valuta(b, id, QStringLiteral("navigator.language"))),
+                 QStringLiteral("it-IT"));
+    }
+
     void chiusuraFermaIlProcesso() {
         auto& b = browser();
         apri(b, true, m_a->url("/"));

@@ -12,14 +12,17 @@
 #include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -208,6 +211,36 @@ private slots:
         QFile chiamate(registro);
         QVERIFY(chiamate.open(QIODevice::ReadOnly));
         QCOMPARE(chiamate.readAll(), QByteArray("1:/usr/bin/gedit\n0:\n"));
+    }
+
+    // The kiosk account is an ordinary one: without any privilege it starts a script in a
+    // session of its own and ends it with its child (as root the case runs as "nobody").
+    void comeAccountDelChiosco() {
+        const QString giochi = script(QStringLiteral("chiosco.sh"), QStringLiteral("sleep 600"));
+        const bool riuscito = test::comeUtenteComune(m_dir.path(), [&] {
+            // No event loop here (a forked child under root): waits poll /proc.
+            const auto attendi = [](const std::function<bool()>& condizione) {
+                const QDeadlineTimer scadenza(30000);
+                while (!condizione()) {
+                    if (scadenza.hasExpired())
+                        return false;
+                    QThread::msleep(20);
+                }
+                return true;
+            };
+            ProcessiLinux processi;
+            QFile pid(giochi + QStringLiteral(".pid"));
+            if (::geteuid() == 0 || !processi.avvia(giochi) ||
+                !attendi([&] { return pid.exists(); }) || !pid.open(QIODevice::ReadOnly))
+                return false;
+            const QList<QByteArray> due = pid.readAll().trimmed().split(' ');
+            const pid_t shell = due.value(0).toInt();
+            const pid_t figlio = due.value(1).toInt();
+            return vivo(shell) && vivo(figlio) &&
+                   processi.termina(QStringLiteral("chiosco.sh")) == std::optional<bool>(true) &&
+                   attendi([&] { return !vivo(shell) && !vivo(figlio); });
+        });
+        QVERIFY(riuscito);
     }
 };
 

@@ -33,16 +33,10 @@ public:
     explicit FinestraFinta(Registro& r) : m_r(r) {}
     QString utente, password, orologio;
     bool timerAggiorna = false, timerAddebito = false;
-    std::function<void()> durantePompaggio; // what arrives while the login lets messages run
 
     void ImpostaFinestra(const RigaUtente* u) override {
         m_r(u ? QStringLiteral("ImpostaFinestra(%1)").arg(u->Login)
               : QStringLiteral("ImpostaFinestra()"));
-    }
-    void processaMessaggi() override {
-        m_r(QStringLiteral("processaMessaggi"));
-        if (durantePompaggio)
-            durantePompaggio();
     }
     QString testoUtente() const override { return utente; }
     QString testoPassword() const override { return password; }

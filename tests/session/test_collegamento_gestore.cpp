@@ -210,9 +210,10 @@ void TestCollegamentoGestore::inondazioneDiDatiConMemoriaLimitata() {
         c = static_cast<char>(gen->bounded(256));
     QByteArray senzaFine(1 << 20, 'x');
     qsizetype massimo = 0;
+    using collegamento::RicevitoreRichieste;
     const qsizetype limite =
-        CollegamentoGestore::massimoRiga +
-        CollegamentoGestore::massimoRighe * 2 * (CollegamentoGestore::massimoRiga + 1) + 64 * 1024;
+        RicevitoreRichieste::massimoRiga +
+        RicevitoreRichieste::massimoRighe * 2 * (RicevitoreRichieste::massimoRiga + 1) + 64 * 1024;
     for (int i = 0; i < 10; ++i) {
         m_gestore->invia(i % 2 ? blocco : senzaFine);
         while (m_gestore->peer->bytesToWrite() > 0) {

@@ -129,11 +129,11 @@ void TestSessioneLogin::accessoApreLaSessioneInOrdine() {
     QVERIFY(b.stato.UtenteConnesso);
     QCOMPARE(b.saldo(id), 0.50);
     QCOMPARE(b.stato.SaldoCorrente, 0.50);
-    QCOMPARE(b.registro.voci,
-             (QStringList{"ImpostaFinestra()", "CreaPreferiti", "ApplicaRestrizioniBrowser(1)",
-                          "ImpostaDominiocorrente(http://www.esempio.it/)",
-                          "ImpostaDriveAbilitati(4)", "ImpostaFinestra(mario)", "processaMessaggi",
-                          "CaricaListaProgrammi", "NotificaConnessione(1)"}));
+    QCOMPARE(
+        b.registro.voci,
+        (QStringList{"ImpostaFinestra()", "CreaPreferiti", "ApplicaRestrizioniBrowser(1)",
+                     "ImpostaDominiocorrente(http://www.esempio.it/)", "ImpostaDriveAbilitati(4)",
+                     "ImpostaFinestra(mario)", "CaricaListaProgrammi", "NotificaConnessione(1)"}));
     QVERIFY(!b.winLock.valore(ProprietaLock::noRButton));
     QVERIFY(b.finestra.timerAggiorna && b.finestra.timerAddebito);
     QVERIFY(b.finestra.utente.isEmpty() && b.finestra.password.isEmpty());
@@ -243,8 +243,8 @@ void TestSessioneLogin::erroreNeiPreferiti() {
     QVERIFY(b.messaggi.voci.front().testo.contains(QStringLiteral("a/b?.url")));
 }
 
-// A close command or a card removal arriving while the login lets messages run is acted on
-// once the login has finished: the login notice comes before the logout notice.
+// The login lets no event run in the middle of its work: a close command or a card removal
+// (and the timers) arriving meanwhile are handled after it, on a session completely opened.
 void TestSessioneLogin::chiusuraDuranteIlLoginAspettaLaFine_data() {
     QTest::addColumn<bool>("dalGestore");
     QTest::newRow("comando di chiusura") << true;
@@ -255,15 +255,13 @@ void TestSessioneLogin::chiusuraDuranteIlLoginAspettaLaFine() {
     QFETCH(bool, dalGestore);
     Banco b;
     b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("segreta"), 5.0);
-    b.finestra.durantePompaggio = [&] {
-        if (dalGestore)
-            b.sessione->ChiudiSessione();
-        else
-            b.sessione->btLogoutClick();
-        b.sessione->TimerAggiornaTimer();
-        b.sessione->TimerAddebitoTimer();
-    };
     b.accedi(QStringLiteral("mario"), QStringLiteral("segreta"));
+    if (dalGestore)
+        b.sessione->ChiudiSessione();
+    else
+        b.sessione->btLogoutClick();
+    b.sessione->TimerAggiornaTimer();
+    b.sessione->TimerAddebitoTimer();
 
     QVERIFY(!b.stato.UtenteConnesso);
     const qsizetype carica = b.registro.voci.indexOf(QStringLiteral("CaricaListaProgrammi"));

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace zt;
@@ -30,9 +31,11 @@ private slots:
     void initTestCase();
     void cleanup();
     void notificheEComandi();
+    void ingressoMalformato();
     void opzioniNonValide();
 
 private:
+    bool avvia(quint16 porta);
     bool attendiUscita(const QString& testo);
 
     QProcess m_manager;
@@ -60,13 +63,17 @@ bool TestZentorivalManager::attendiUscita(const QString& testo) {
         attesa);
 }
 
-void TestZentorivalManager::notificheEComandi() {
-    const quint16 porta = portaLibera();
+bool TestZentorivalManager::avvia(quint16 porta) {
     m_manager.start(QStringLiteral(ZT_BIN_DIR "/zentorival-manager"),
                     {QStringLiteral("--porta"), QString::number(porta),
                      QStringLiteral("--indirizzo"), QStringLiteral("127.0.0.1")});
-    QVERIFY(m_manager.waitForStarted(attesa));
-    QVERIFY(attendiUscita(QStringLiteral("In ascolto sulla porta %1").arg(porta)));
+    return m_manager.waitForStarted(attesa) &&
+           attendiUscita(QStringLiteral("In ascolto sulla porta %1").arg(porta));
+}
+
+void TestZentorivalManager::notificheEComandi() {
+    const quint16 porta = portaLibera();
+    QVERIFY(avvia(porta));
 
     FakeMessaggi messaggi;
     FakeRegionalSettings regionali;
@@ -95,6 +102,21 @@ void TestZentorivalManager::notificheEComandi() {
     m_manager.write("esci\n");
     QVERIFY(m_manager.waitForFinished(attesa));
     QCOMPARE(m_manager.exitCode(), 0);
+}
+
+// A peer that sends an endless line, an unknown type and control bytes: the console says so,
+// keeps running and still reads the login that follows.
+void TestZentorivalManager::ingressoMalformato() {
+    const quint16 porta = portaLibera();
+    QVERIFY(avvia(porta));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), porta);
+    QVERIFY(peer.waitForConnected(attesa));
+    peer.write(QByteArray(1 << 20, 'x'));
+    peer.write(QByteArray("\r\nTipoMessaggio=9\r\n\x01\x02=\xff\r\nTipoMessaggio=1\r\n"));
+    QVERIFY(attendiUscita(QStringLiteral("messaggio non previsto \"TipoMessaggio=9 | ")));
+    QVERIFY(attendiUscita(QStringLiteral("): login")));
+    QCOMPARE(m_manager.state(), QProcess::Running);
 }
 
 void TestZentorivalManager::opzioniNonValide() {

@@ -4,6 +4,7 @@
 // folder, screenshots of both forms are saved there.
 #include "app/TfrmBrowserLogin.h"
 #include "archive/Righe.h"
+#include "card/FakeLettoreCarte.h"
 #include "config/Installazione.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
@@ -14,6 +15,7 @@
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
+#include "support/ServiziFinti.h"
 #include "x11/ServerX.h"
 #include "x11/Vittima.h"
 
@@ -61,24 +63,14 @@ private slots:
                        sistema);
         X11IdleTime inattivita;
         X11FolderWindows finestreCartelle(Installazione{}.fileManager);
-        X11DesktopLock* blocco = nullptr;
-        ServiziFinestra servizi;
-        servizi.client = &client;
-        servizi.config = &config;
-        servizi.messaggi = &messaggi;
-        servizi.inattivita = &inattivita;
-        servizi.finestreCartelle = &finestreCartelle;
-        servizi.creaDesktopLock = [&] {
-            auto b = std::make_unique<X11DesktopLock>(stato.filePath(QStringLiteral("b.stato")));
-            blocco = b.get();
-            return b;
-        };
-        servizi.archivioAperto = [] { return true; };
-        servizi.leggiVersioneBrowser = [](const QString&) { return QStringLiteral("120.0"); };
-        servizi.richiediFine = [] {};
+        auto blocco = std::make_unique<X11DesktopLock>(stato.filePath(QStringLiteral("b.stato")));
+        test::FakeLettoreCarte lettore;
+        test::ServiziFinti servizi;
+        test::EventiSessioneFinti sessione;
 
-        TfrmBrowserLogin finestra(std::move(servizi));
-        QVERIFY(blocco);
+        TfrmBrowserLogin finestra(servizi.servizi(client, config, messaggi, *blocco, inattivita,
+                                                  finestreCartelle, lettore));
+        finestra.collegaSessione(&sessione);
         QVERIFY(finestra.stato().RilevaInattivita);
         QVERIFY(cartella.attendi(QStringLiteral("chiusa"))); // the folder window, at creation
         finestra.show();

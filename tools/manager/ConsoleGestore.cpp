@@ -50,6 +50,7 @@ void ConsoleGestore::nuovaConnessione() {
         p->socket = s;
         p->nome = s->peerAddress().toString() + QLatin1Char(':') + QString::number(s->peerPort());
         s->setReadBufferSize(64 * 1024);
+        p->ricevitore = collegamento::RicevitoreRichieste(m_codePage);
         m_postazioni << p;
         connect(s, &QTcpSocket::readyRead, this, [this, p] { leggi(*p); });
         connect(s, &QTcpSocket::disconnected, this, [this, p] {
@@ -63,40 +64,24 @@ void ConsoleGestore::nuovaConnessione() {
 }
 
 void ConsoleGestore::leggi(Postazione& p) {
-    const QByteArray dati = p.socket->readAll();
-    for (const char c : dati) {
-        if (c != '\r' && c != '\n') {
-            if (!p.scarta)
-                p.parziale.append(c);
-            if (p.parziale.size() > massimoRiga) {
-                p.parziale.clear();
-                p.scarta = true;
-            }
-            continue;
-        }
-        if (!p.scarta && !p.parziale.isEmpty())
-            riga(p, m_codePage.decodifica(p.parziale));
-        p.parziale.clear();
-        p.scarta = false;
-    }
+    for (const QStringList& righe : p.ricevitore.aggiungi(p.socket->readAll()))
+        richiesta(p, righe);
 }
 
-void ConsoleGestore::riga(Postazione& p, const QString& testo) {
-    const qsizetype uguale = testo.indexOf(QLatin1Char('='));
-    const bool tipo = uguale >= 0 && QStringView(testo).left(uguale).compare(
-                                         QLatin1String("TipoMessaggio"), Qt::CaseInsensitive) == 0;
-    const QString valore = testo.mid(uguale + 1).trimmed();
-    if (tipo && valore == QLatin1String("1")) {
+void ConsoleGestore::richiesta(Postazione& p, const QStringList& righe) {
+    const auto lettura = collegamento::leggiRichiesta(righe, m_separatore);
+    if (lettura.messaggio && std::holds_alternative<collegamento::Login>(*lettura.messaggio)) {
         p.inSessione = true;
         scrivi(QStringLiteral("postazione %1 (%2): login").arg(p.numero).arg(p.nome));
-    } else if (tipo && valore == QLatin1String("2")) {
+    } else if (lettura.messaggio &&
+               std::holds_alternative<collegamento::Logout>(*lettura.messaggio)) {
         p.inSessione = false;
         scrivi(QStringLiteral("postazione %1 (%2): logout").arg(p.numero).arg(p.nome));
     } else {
         scrivi(QStringLiteral("postazione %1 (%2): messaggio non previsto \"%3\"")
                    .arg(p.numero)
                    .arg(p.nome)
-                   .arg(testo.left(80)));
+                   .arg(righe.join(QStringLiteral(" | ")).left(80)));
     }
 }
 
@@ -112,29 +97,32 @@ QList<ConsoleGestore::Postazione*> ConsoleGestore::destinatari(const QString& ch
     return {};
 }
 
-void ConsoleGestore::invia(const QString& chi, const QByteArray& messaggio) {
+void ConsoleGestore::invia(const QString& chi, const collegamento::Messaggio& messaggio) {
     const auto elenco = destinatari(chi);
     if (elenco.isEmpty()) {
         scrivi(QStringLiteral("Nessuna postazione \"%1\" connessa.").arg(chi));
         return;
     }
+    const QByteArray byte = collegamento::codifica(messaggio, m_separatore, m_codePage);
+    const QString testo = collegamento::righe(messaggio, m_separatore).join(QLatin1Char(' '));
     for (Postazione* p : elenco) {
-        p->socket->write(messaggio);
+        p->socket->write(byte);
         scrivi(QStringLiteral("inviato a postazione %1 (%2): %3")
                    .arg(p->numero)
                    .arg(p->nome)
-                   .arg(m_codePage.decodifica(messaggio).trimmed().replace(QStringLiteral("\r\n"),
-                                                                           QStringLiteral(" "))));
+                   .arg(testo));
     }
 }
 
-std::optional<QString> ConsoleGestore::importo(const QString& testo) const {
-    static const QRegularExpression forma(QStringLiteral("^\\d+([.,]\\d+)?$"));
+std::optional<double> ConsoleGestore::importo(const QString& testo) {
+    static const QRegularExpression forma(QStringLiteral("^\\d{1,12}([.,]\\d+)?$"));
     if (!forma.match(testo).hasMatch())
         return std::nullopt;
-    QString t = testo;
-    t.replace(QLatin1Char('.'), m_separatore).replace(QLatin1Char(','), m_separatore);
-    return t;
+    bool ok = false;
+    const double valore = QString(testo).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return valore;
 }
 
 void ConsoleGestore::aiuto() {
@@ -162,7 +150,7 @@ bool ConsoleGestore::comando(const QString& riga) {
                        .arg(p->nome)
                        .arg(p->inSessione ? QStringLiteral(" in sessione") : QString()));
     } else if (verbo == QLatin1String("chiudi") || verbo == QLatin1String("close")) {
-        invia(parole.value(1), "TipoMessaggio=3\r\n");
+        invia(parole.value(1), collegamento::ChiusuraSessione{});
     } else if (verbo == QLatin1String("credito") || verbo == QLatin1String("credit")) {
         const QString chi = parole.size() > 2 ? parole.at(1) : QString();
         const auto valore = importo(parole.size() > 1 ? parole.last() : QString());
@@ -170,8 +158,7 @@ bool ConsoleGestore::comando(const QString& riga) {
             scrivi(QStringLiteral("Importo non valido: scrivere ad esempio \"credito 1 2,50\"."));
             return true;
         }
-        invia(chi, m_codePage.codifica(QStringLiteral("TipoMessaggio=6\r\nValore=") + *valore +
-                                       QStringLiteral("\r\n")));
+        invia(chi, collegamento::Credito{*valore});
     } else {
         aiuto();
     }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "link/Protocollo.h"
+#include "link/RicevitoreRichieste.h"
 #include "platform/codepage/CodePage.h"
 
-#include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -15,12 +16,11 @@ class QTextStream;
 namespace zt {
 
 // The manager station's end of the link, for demos and tests: accepts the workstations,
-// prints their notices and sends them the close and credit commands typed on its input.
+// prints their notices and sends them the close and credit commands typed on its input. It speaks
+// the link protocol of link/, as the workstations do.
 class ConsoleGestore final : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype massimoRiga = 4096;
-
     ConsoleGestore(QTextStream& uscita, QChar separatoreDecimale, CodePage codePage,
                    QObject* parent = nullptr);
     ~ConsoleGestore() override;
@@ -35,19 +35,18 @@ private:
         int numero = 0;
         QTcpSocket* socket = nullptr;
         QString nome; // address:port
-        QByteArray parziale;
-        bool scarta = false;
+        collegamento::RicevitoreRichieste ricevitore;
         bool inSessione = false;
     };
 
     void nuovaConnessione();
     void leggi(Postazione& p);
-    void riga(Postazione& p, const QString& testo);
+    void richiesta(Postazione& p, const QStringList& righe);
     void scrivi(const QString& testo);
-    void invia(const QString& chi, const QByteArray& messaggio);
+    void invia(const QString& chi, const collegamento::Messaggio& messaggio);
     QList<Postazione*> destinatari(const QString& chi);
-    // The amount as the workstations read it, or nothing when it is no amount.
-    std::optional<QString> importo(const QString& testo) const;
+    // The amount typed by the operator (either separator), or nothing when it is no amount.
+    static std::optional<double> importo(const QString& testo);
     void aiuto();
 
     QTextStream& m_uscita;

@@ -529,42 +529,42 @@ void ChromiumBrowser::respingi(const QString& target, const QString& url) {
     const QString sessione = m_pagine.value(target).sessione;
     if (sessione.isEmpty()) {
         // Not a page this program watches (or not yet): it goes.
+        emit indirizzoRespinto(url);
         m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
         return;
     }
     if (std::exchange(m_pagine[target].respinto, url) == url)
         return; // already being sent back from this address
-    qWarning("Chromium: indirizzo vietato respinto");
-    // Back to the last page it may show; a page with none is closed.
-    m_canale->invia(s("Page.getNavigationHistory"), {}, sessione,
-                    [this, target, sessione](const QJsonObject& r, const QString& errore) {
-                        if (!inEsecuzione() || m_pagine.value(target).sessione != sessione)
-                            return;
-                        const QJsonArray voci = r.value(s("entries")).toArray();
-                        for (qsizetype i = r.value(s("currentIndex")).toInteger(-1) - 1;
-                             errore.isEmpty() && i >= 0 && i < voci.size(); --i) {
-                            const QJsonObject voce = voci.at(i).toObject();
-                            if (!indirizzoVietato(voce.value(s("url")).toString())) {
-                                m_canale->invia(s("Page.navigateToHistoryEntry"),
-                                                {{s("entryId"), voce.value(s("id"))}}, sessione);
-                                return;
-                            }
-                        }
-                        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
-                    });
+    emit indirizzoRespinto(url);
+    // Back to the last page it showed (through the page filter again); a page that showed
+    // none is closed.
+    const QString ultimo = m_pagine.value(target).ultimoIndirizzo;
+    if (ultimo.isEmpty())
+        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+    else
+        m_canale->invia(s("Page.navigate"), {{s("url"), ultimo}}, sessione);
 }
 
 void ChromiumBrowser::controllaCaricamento(const QJsonObject& info) {
-    if (info.value(s("type")).toString() != s("page"))
-        return;
     const QString target = info.value(s("targetId")).toString();
     const QString url = info.value(s("url")).toString();
+    if (info.value(s("type")).toString() != s("page")) {
+        // Developer tools that opened all the same are closed.
+        if (url.startsWith(s("devtools:")) && !m_opzioni.pagineBrowserAmmesse && inEsecuzione()) {
+            emit indirizzoRespinto(url);
+            m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+        }
+        return;
+    }
     if (indirizzoVietato(url) && !m_opzioni.pagineBrowserAmmesse) {
         respingi(target, url);
         return;
     }
-    if (m_pagine.contains(target))
+    if (m_pagine.contains(target)) {
         m_pagine[target].respinto.clear();
+        if (!url.isEmpty())
+            m_pagine[target].ultimoIndirizzo = url;
+    }
     // A window is reported when it first shows a page: a pop-up is blank while it is made.
     if (url.isEmpty() || url.compare(kPaginaVuota, Qt::CaseInsensitive) == 0 ||
         url == kPaginaVuotaApp || !m_pagine.contains(target) || m_pagine[target].finestraCaricata)

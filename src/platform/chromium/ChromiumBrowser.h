@@ -75,6 +75,9 @@ public:
 signals:
     // The browser process ended without being asked to.
     void browserTerminato();
+    // A page reached a forbidden address (a file, a browser page) and is being sent back or
+    // closed.
+    void indirizzoRespinto(const QString& url);
 
 private:
     struct Pagina {
@@ -84,6 +87,7 @@ private:
         qint64 destinazionePopup = 0; // window that takes this pop-up's page
         bool annullata = false;       // a pop-up the handler refused
         QString respinto;             // the forbidden address it is being sent back from
+        QString ultimoIndirizzo;      // the last address it showed that was not forbidden
     };
     struct Finestra {
         QString target;

@@ -1,6 +1,7 @@
 #include "platform/chromium/IndirizziVietati.h"
 
 #include <QSet>
+#include <QUrl>
 
 namespace zt {
 
@@ -14,6 +15,11 @@ bool indirizzoVietato(const QString& url) {
         return !indirizzo.startsWith(QLatin1String("about:blank"), Qt::CaseInsensitive);
     if (schema == QLatin1String("data"))
         return indirizzo != kPaginaVuotaApp;
+    // The browser's own frame (its address bar's suggestions) is drawn by pages of its own:
+    // they are not pages a customer can reach.
+    if (schema == QLatin1String("chrome") &&
+        QUrl(indirizzo).host().endsWith(QLatin1String(".top-chrome")))
+        return false;
     static const QSet<QString> vietati{
         QStringLiteral("file"),          QStringLiteral("filesystem"),
         QStringLiteral("chrome"),        QStringLiteral("chrome-untrusted"),

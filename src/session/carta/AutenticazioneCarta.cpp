@@ -26,11 +26,10 @@ std::optional<qint32> identificativoCarta(const QString& campo) {
 }
 
 AutenticazioneCarta::AutenticazioneCarta(ILettoreCarte& lettore, CercaProprietario cerca,
-                                         StatoFinestra& stato, std::function<void()> pompaMessaggi,
-                                         CodePage codePage, QByteArray codiceAccesso)
+                                         StatoFinestra& stato, CodePage codePage,
+                                         QByteArray codiceAccesso)
     : m_lettore(lettore), m_cerca(std::move(cerca)), m_stato(stato),
-      m_pompaMessaggi(std::move(pompaMessaggi)), m_codePage(std::move(codePage)),
-      m_codiceAccesso(std::move(codiceAccesso)) {}
+      m_codePage(std::move(codePage)), m_codiceAccesso(std::move(codiceAccesso)) {}
 
 std::optional<RigaUtente> AutenticazioneCarta::AutenticaSmartCard() {
     if (!m_stato.EventiCartaAttivi)
@@ -43,17 +42,14 @@ std::optional<RigaUtente> AutenticazioneCarta::AutenticaSmartCard() {
     } catch (...) {
         errore = std::current_exception();
     }
-    // Card notifications queued meanwhile (the restart's own insertion among them) find the
-    // flag off and do nothing.
     try {
-        if (m_pompaMessaggi)
-            m_pompaMessaggi();
+        m_lettore.disconnetti();
     } catch (...) {
         if (!errore)
             errore = std::current_exception();
     }
-    m_lettore.disconnetti();
-    m_stato.EventiCartaAttivi = true;
+    QMetaObject::invokeMethod(
+        &m_riarmo, [this] { m_stato.EventiCartaAttivi = true; }, Qt::QueuedConnection);
     if (errore)
         std::rethrow_exception(errore);
     return proprietario;

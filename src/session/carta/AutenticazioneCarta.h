@@ -6,6 +6,7 @@
 #include "platform/smartcard/ILettoreCarte.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <functional>
 
 namespace zt {
@@ -19,19 +20,18 @@ public:
     using CercaProprietario =
         std::function<std::optional<RigaUtente>(qint32, const QString&, const QString&)>;
 
-    // `pompaMessaggi` dispatches every notification waiting in the main thread's queue;
     // `codiceAccesso` is the installation's three-byte card access code. The archive must be
     // open while AutenticaSmartCard runs (the login opens it).
     AutenticazioneCarta(ILettoreCarte& lettore, Archivio& archivio, StatoFinestra& stato,
-                        std::function<void()> pompaMessaggi, CodePage codePage,
-                        QByteArray codiceAccesso);
+                        CodePage codePage, QByteArray codiceAccesso);
     AutenticazioneCarta(ILettoreCarte& lettore, CercaProprietario cerca, StatoFinestra& stato,
-                        std::function<void()> pompaMessaggi, CodePage codePage,
-                        QByteArray codiceAccesso);
+                        CodePage codePage, QByteArray codiceAccesso);
 
     // Nothing while `EventiCartaAttivi` is off. Otherwise the flag is off while the card is read;
-    // afterwards the queue is drained, the card disconnected and the flag restored, also when a
-    // reader or archive call throws (the error is then passed on).
+    // afterwards the card is disconnected, also when a reader or archive call throws (the error
+    // is then passed on). The flag comes back on through the main thread's queue, behind the
+    // card notifications queued meanwhile (the restart's own insertion among them), which thus
+    // find it off and do nothing; no event is dispatched inside the login.
     std::optional<RigaUtente> AutenticaSmartCard() override;
 
 private:
@@ -40,7 +40,7 @@ private:
     ILettoreCarte& m_lettore;
     CercaProprietario m_cerca;
     StatoFinestra& m_stato;
-    std::function<void()> m_pompaMessaggi;
+    QObject m_riarmo; // context of the queued re-arming; it goes with this object
     CodePage m_codePage;
     QByteArray m_codiceAccesso;
 };

@@ -5,13 +5,13 @@
 namespace zt {
 
 AutenticazioneCarta::AutenticazioneCarta(ILettoreCarte& lettore, Archivio& archivio,
-                                         StatoFinestra& stato, std::function<void()> pompaMessaggi,
-                                         CodePage codePage, QByteArray codiceAccesso)
+                                         StatoFinestra& stato, CodePage codePage,
+                                         QByteArray codiceAccesso)
     : AutenticazioneCarta(
           lettore,
           [&archivio](qint32 id, const QString& nome, const QString& cognome) {
               return archivio.cercaPerCarta(id, nome, cognome);
           },
-          stato, std::move(pompaMessaggi), std::move(codePage), std::move(codiceAccesso)) {}
+          stato, std::move(codePage), std::move(codiceAccesso)) {}
 
 } // namespace zt

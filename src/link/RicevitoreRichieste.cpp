@@ -1,0 +1,97 @@
+#include "link/RicevitoreRichieste.h"
+
+#include "config/Conversioni.h"
+#include "link/Protocollo.h"
+
+namespace zt::collegamento {
+
+namespace {
+
+constexpr qint32 tipoCredito = 6;
+
+qsizetype primaRigaTipo(const QStringList& righe, qsizetype da) {
+    for (qsizetype i = da; i < righe.size(); ++i) {
+        if (haNome(righe.at(i), nomeTipo))
+            return i;
+    }
+    return -1;
+}
+
+// A credit request whose amount line has not arrived yet.
+bool attendeValore(const QStringList& richiesta) {
+    const auto tipo = valore(richiesta, nomeTipo);
+    return tipo && testoInIntero(*tipo) == tipoCredito && !valore(richiesta, nomeValore);
+}
+
+} // namespace
+
+RicevitoreRichieste::RicevitoreRichieste(CodePage codePage) : m_codePage(std::move(codePage)) {}
+
+QList<QStringList> RicevitoreRichieste::aggiungi(QByteArrayView dati) {
+    QList<QStringList> richieste;
+    for (const char c : dati) {
+        if (c == '\n' && m_dopoCR) {
+            m_dopoCR = false;
+            continue;
+        }
+        m_dopoCR = c == '\r';
+        if (c == '\r' || c == '\n') {
+            completaRiga();
+            // Within the bound even in the middle of a long read.
+            if (m_righe.size() > massimoRighe)
+                estraiRichieste(richieste);
+            continue;
+        }
+        if (m_scartaRiga)
+            continue;
+        m_parziale.append(c);
+        if (m_parziale.size() > massimoRiga) {
+            m_parziale.clear();
+            m_scartaRiga = true;
+        }
+    }
+    estraiRichieste(richieste);
+    return richieste;
+}
+
+void RicevitoreRichieste::completaRiga() {
+    if (!m_scartaRiga && !m_parziale.isEmpty())
+        m_righe << m_codePage.decodifica(m_parziale);
+    m_parziale.clear();
+    m_scartaRiga = false;
+}
+
+void RicevitoreRichieste::estraiRichieste(QList<QStringList>& richieste) {
+    for (;;) {
+        const qsizetype inizio = primaRigaTipo(m_righe, 0);
+        if (inizio < 0) {
+            // Lines that may precede a request; half the bound leaves room for its own lines.
+            if (m_righe.size() > massimoRighe / 2)
+                m_righe.remove(0, m_righe.size() - massimoRighe / 2);
+            return;
+        }
+        const qsizetype prossima = primaRigaTipo(m_righe, inizio + 1);
+        const qsizetype fine = prossima < 0 ? m_righe.size() : prossima;
+        QStringList richiesta = m_righe.mid(0, fine);
+        if (prossima < 0 && attendeValore(richiesta) && m_righe.size() <= massimoRighe)
+            return;
+        m_righe.remove(0, fine);
+        richieste << std::move(richiesta);
+    }
+}
+
+void RicevitoreRichieste::azzera() {
+    m_parziale.clear();
+    m_righe.clear();
+    m_scartaRiga = false;
+    m_dopoCR = false;
+}
+
+qsizetype RicevitoreRichieste::byteTrattenuti() const {
+    qsizetype totale = m_parziale.size();
+    for (const QString& riga : m_righe)
+        totale += riga.size() * 2;
+    return totale;
+}
+
+} // namespace zt::collegamento

@@ -1,0 +1,205 @@
+// Under a real X server, a customer with the address bar tries every way out of the browser that
+// a kiosk must keep shut: the workstation's files, the browser's own pages, the page source,
+// developer tools and file choosers. Chromium runs with the program's managed policies,
+// installed for the test where Chromium reads them and removed afterwards.
+#include "browsing/Ambiente.h"
+#include "chromium/AttesaBrowser.h"
+#include "chromium/ServerProva.h"
+#include "platform/chromium/IndirizziVietati.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zt;
+using namespace zt::test;
+
+namespace {
+
+constexpr int kAttesa = 120000;
+const QString kCartellaPolitiche = QStringLiteral("/etc/chromium/policies/managed");
+
+QString esegui(const QString& programma, const QStringList& argomenti) {
+    QProcess p;
+    p.start(programma, argomenti);
+    if (!p.waitForFinished(kAttesa))
+        p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Names of every window on the screen.
+QStringList finestreX() {
+    QStringList nomi;
+    static const QRegularExpression riga(QStringLiteral("0x[0-9a-f]+ \"([^\"]*)\""));
+    const QString albero = esegui(QStringLiteral("xwininfo"), {"-root", "-tree"});
+    for (const auto& m : riga.globalMatch(albero))
+        nomi << m.captured(1);
+    return nomi;
+}
+
+// Windows a way out would have opened: developer tools, file choosers, print dialogs.
+QStringList finestreDiUscita() {
+    static const QRegularExpression uscita(
+        QStringLiteral("devtools|strumenti per|open|apri|save|salva|print|stampa|file"),
+        QRegularExpression::CaseInsensitiveOption);
+    return finestreX().filter(uscita);
+}
+
+// The browser window that takes the keys: focused by hand, as there is no window manager.
+QString g_finestraTasti;
+
+void tasti(const QString& combinazione) {
+    esegui(QStringLiteral("xdotool"), {"windowfocus", "--sync", g_finestraTasti});
+    esegui(QStringLiteral("xdotool"), {"key", "--clearmodifiers", combinazione});
+}
+
+// Types an address into the focused window's address bar, as a customer would.
+void digita(const QString& indirizzo) {
+    tasti(QStringLiteral("ctrl+l"));
+    esegui(QStringLiteral("xdotool"), {"windowfocus", "--sync", g_finestraTasti});
+    esegui(QStringLiteral("xdotool"), {"type", "--delay", "30", indirizzo});
+    tasti(QStringLiteral("Return"));
+}
+
+} // namespace
+
+class TestChromiumChiuso : public QObject {
+    Q_OBJECT
+
+    QString m_politica;
+    std::unique_ptr<QProcess> m_xvfb;
+    QByteArray m_displayPrima;
+
+    bool mostra(ChromiumBrowser& b, qint64 finestra, const QString& url) {
+        try {
+            return valuta(b, finestra,
+                          QStringLiteral("document.readyState == 'complete' ? location.href : ''"))
+                       .toString() == url;
+        } catch (const ErroreBrowser&) {
+            return false; // the page changed under the evaluation
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        // The policies are what the program's package installs; the test puts them where
+        // Chromium reads them, under a name of its own.
+        QVERIFY2(QDir().mkpath(kCartellaPolitiche),
+                 "la cartella delle politiche di Chromium non si può creare");
+        m_politica = QDir(kCartellaPolitiche).filePath(QStringLiteral("zentorival-prova.json"));
+        QFile::remove(m_politica);
+        QVERIFY2(QFile::copy(QStringLiteral(ZT_DIST_DIR "/chromium/zentorival.json"), m_politica),
+                 "le politiche di Chromium non si possono installare");
+
+        m_xvfb = std::make_unique<QProcess>();
+        m_xvfb->start(QStringLiteral("Xvfb"),
+                      {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        QVERIFY2(m_xvfb->waitForStarted(kAttesa), "Xvfb non parte");
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb->canReadLine(), kAttesa);
+        m_displayPrima = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ':' + m_xvfb->readLine().trimmed());
+    }
+
+    void cleanupTestCase() {
+        // Also on failure: neither the policies nor the X server outlive the test.
+        if (!m_politica.isEmpty())
+            QFile::remove(m_politica);
+        if (m_xvfb) {
+            m_xvfb->terminate();
+            if (!m_xvfb->waitForFinished(10000))
+                m_xvfb->kill();
+            m_xvfb->waitForFinished(10000);
+            if (m_displayPrima.isEmpty())
+                qunsetenv("DISPLAY");
+            else
+                qputenv("DISPLAY", m_displayPrima);
+        }
+    }
+
+    void nessunaViaDUscita() {
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        sito.pagina(QStringLiteral("/"),
+                    "<html><head><title>Casa</title></head><body><h1>Casa</h1></body></html>");
+        sito.pagina(QStringLiteral("/seconda"),
+                    "<html><head><title>Seconda</title></head><body>seconda</body></html>");
+        const QString casa = sito.url(QStringLiteral("/"));
+        const QString seconda = sito.url(QStringLiteral("/seconda"));
+
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = casa;
+        amb.stato.VisualizzaMenuIEUtente = true; // the address bar is there
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        QSignalSpy respinti(&b, &ChromiumBrowser::indirizzoRespinto);
+        const qint64 id = apri(b, true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("Casa - Chromium")), kAttesa);
+        g_finestraTasti = esegui(QStringLiteral("xdotool"), {"search", "--name", "Casa - Chromium"})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                              .value(0);
+        QVERIFY(!g_finestraTasti.isEmpty());
+        esegui(QStringLiteral("xdotool"), {"mousemove", "500", "400"});
+
+        const QStringList vietati{
+            QStringLiteral("file:///etc/passwd"), QStringLiteral("chrome://settings"),
+            QStringLiteral("view-source:") + casa, QStringLiteral("about:version"),
+            QStringLiteral("data:text/html,<h1>dentro</h1>")};
+        for (const QString& indirizzo : vietati) {
+            const qsizetype prima = respinti.count();
+            qInfo("digitato %s", qPrintable(indirizzo));
+            digita(indirizzo);
+            // The page is sent back to where it was.
+            QTRY_VERIFY2_WITH_TIMEOUT(respinti.count() > prima, qPrintable(indirizzo), kAttesa);
+            QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+        }
+
+        const QStringList prima = finestreX();
+        for (const char* combinazione : {"F12", "ctrl+shift+i", "ctrl+o", "ctrl+s", "ctrl+p"})
+            tasti(QString::fromLatin1(combinazione));
+        // Keys are handled in order: once the page typed after them shows, they have been.
+        digita(seconda);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, seconda), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("Seconda - Chromium")),
+                                 kAttesa);
+
+        // Nothing opened: no developer tools or browser page among the targets, no new window.
+        const QStringList pagine = indirizziPagine(b);
+        for (const QString& pagina : pagine)
+            QVERIFY2(!indirizzoVietato(pagina), qPrintable(pagina));
+        QCOMPARE(pagine.filter(QStringLiteral("127.0.0.1")), QStringList{seconda});
+        QCOMPARE(finestreDiUscita(), QStringList{});
+        for (const QString& nome : finestreX())
+            QVERIFY2(prima.contains(nome) || nome == QStringLiteral("Seconda - Chromium"),
+                     qPrintable(nome));
+        for (const QVariantList& r : respinti)
+            QVERIFY2(!r.at(0).toString().startsWith(QStringLiteral("devtools")),
+                     qPrintable(r.at(0).toString()));
+
+        // The session log has the customer's pages, and none of the ways out.
+        const QString log = amb.stato.SessionLog;
+        QVERIFY(log.contains(casa));
+        QVERIFY(log.contains(seconda));
+        for (const char* parola : {"file:", "passwd", "chrome", "view-source", "about:", "data:"})
+            QVERIFY2(!log.contains(QString::fromLatin1(parola), Qt::CaseInsensitive),
+                     qPrintable(log));
+        // The page source was never fetched: the home page was asked for once, and once more
+        // at each sending back.
+        QCOMPARE(sito.richiestePagine().count(QStringLiteral("/")), 1 + vietati.size());
+        QCOMPARE(respinti.count(), vietati.size());
+
+        const QString profilo = b.cartellaProfilo();
+        QVERIFY(b.chiudi());
+        QVERIFY(!QFileInfo::exists(profilo));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChromiumChiuso)
+#include "test_chromium_chiuso.moc"

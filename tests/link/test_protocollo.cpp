@@ -1,0 +1,246 @@
+#include "link/Protocollo.h"
+#include "link/RicevitoreRichieste.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace zt::collegamento;
+
+Q_DECLARE_METATYPE(zt::collegamento::Messaggio)
+
+namespace {
+
+// One readable word per outcome, so that table rows say what they expect.
+QString descrivi(const Lettura& l) {
+    if (!l.messaggio)
+        return l.errore.isEmpty() ? QStringLiteral("ignorata")
+                                  : QStringLiteral("errore: ") + l.errore;
+    struct Descrizione {
+        QString operator()(const Login&) const { return QStringLiteral("login"); }
+        QString operator()(const Logout&) const { return QStringLiteral("logout"); }
+        QString operator()(const ChiusuraSessione&) const { return QStringLiteral("chiusura"); }
+        QString operator()(const Credito& c) const {
+            return QStringLiteral("credito ") + QString::number(c.importo, 'g', 17);
+        }
+        QString operator()(const AltroTipo& a) const {
+            return QStringLiteral("tipo ") + QString::number(a.tipo);
+        }
+    };
+    return std::visit(Descrizione{}, *l.messaggio);
+}
+
+QString u8(const char* testo) {
+    return QString::fromUtf8(testo);
+}
+
+} // namespace
+
+class TestProtocollo : public QObject {
+    Q_OBJECT
+private slots:
+    void lettura_data();
+    void lettura();
+    void scritturaERitorno_data();
+    void scritturaERitorno();
+    void suddivisione_data();
+    void suddivisione();
+    void inondazioneConMemoriaLimitata();
+    void azzeraDimenticaLeRigheInAttesa();
+};
+
+void TestProtocollo::lettura_data() {
+    QTest::addColumn<QStringList>("righe");
+    QTest::addColumn<QChar>("separatore");
+    QTest::addColumn<QString>("atteso");
+
+    const QChar virgola = QLatin1Char(',');
+    QTest::newRow("login") << QStringList{"TipoMessaggio=1"} << virgola << u8("login");
+    QTest::newRow("logout") << QStringList{"TipoMessaggio=2"} << virgola << u8("logout");
+    QTest::newRow("chiusura") << QStringList{"TipoMessaggio=3"} << virgola << u8("chiusura");
+    QTest::newRow("nome minuscolo e spazi")
+        << QStringList{"tipomessaggio=  3 \t"} << virgola << u8("chiusura");
+    QTest::newRow("caratteri di controllo attorno")
+        << QStringList{"TIPOMESSAGGIO=\x01 3\x02"} << virgola << u8("chiusura");
+    QTest::newRow("credito con la virgola")
+        << QStringList{"TipoMessaggio=6", "Valore= 2,50"} << virgola << u8("credito 2.5");
+    QTest::newRow("valore prima del tipo")
+        << QStringList{"valore=1,25", "TipoMessaggio=6"} << virgola << u8("credito 1.25");
+    QTest::newRow("credito col punto dove il separatore è la virgola")
+        << QStringList{"TipoMessaggio=6", "Valore=2.50"} << virgola
+        << u8("errore: '2.50' non è un valore decimale valido");
+    QTest::newRow("credito col punto dove il separatore è il punto")
+        << QStringList{"TipoMessaggio=6", "Valore=2.50"} << QChar(QLatin1Char('.'))
+        << u8("credito 2.5");
+    QTest::newRow("credito senza valore") << QStringList{"TipoMessaggio=6"} << virgola
+                                          << u8("errore: '' non è un valore decimale valido");
+    QTest::newRow("valore con un altro uguale")
+        << QStringList{"TipoMessaggio=6", "Valore=2=3"} << virgola
+        << u8("errore: '2=3' non è un valore decimale valido");
+    QTest::newRow("tipo non numerico") << QStringList{"TipoMessaggio=tre"} << virgola
+                                       << u8("errore: 'tre' non è un valore intero valido");
+    QTest::newRow("tipo oltre i 32 bit")
+        << QStringList{"TipoMessaggio=99999999999"} << virgola
+        << u8("errore: '99999999999' non è un valore intero valido");
+    QTest::newRow("tipo esadecimale come da Delphi")
+        << QStringList{"TipoMessaggio=$3"} << virgola << u8("chiusura");
+    QTest::newRow("tipo vuoto") << QStringList{"TipoMessaggio="} << virgola << u8("ignorata");
+    QTest::newRow("nessun tipo") << QStringList{"Valore=3"} << virgola << u8("ignorata");
+    QTest::newRow("riga senza uguale")
+        << QStringList{"TipoMessaggio 3"} << virgola << u8("ignorata");
+    QTest::newRow("nessuna riga") << QStringList{} << virgola << u8("ignorata");
+    QTest::newRow("tipo 4") << QStringList{"TipoMessaggio=4"} << virgola << u8("tipo 4");
+    QTest::newRow("tipo negativo") << QStringList{"TipoMessaggio=-5"} << virgola << u8("tipo -5");
+    QTest::newRow("conta solo il primo tipo")
+        << QStringList{"TipoMessaggio=3", "TipoMessaggio=6", "Valore=1"} << virgola
+        << u8("chiusura");
+}
+
+void TestProtocollo::lettura() {
+    QFETCH(QStringList, righe);
+    QFETCH(QChar, separatore);
+    QFETCH(QString, atteso);
+    QCOMPARE(descrivi(leggiRichiesta(righe, separatore)), atteso);
+}
+
+void TestProtocollo::scritturaERitorno_data() {
+    QTest::addColumn<Messaggio>("messaggio");
+    QTest::addColumn<QChar>("separatore");
+    QTest::addColumn<QByteArray>("byte");
+    QTest::addColumn<Messaggio>("riletto");
+
+    const QChar virgola = QLatin1Char(',');
+    QTest::newRow("login") << Messaggio{Login{}} << virgola << QByteArray("TipoMessaggio=1\r\n")
+                           << Messaggio{Login{}};
+    QTest::newRow("logout") << Messaggio{Logout{}} << virgola << QByteArray("TipoMessaggio=2\r\n")
+                            << Messaggio{Logout{}};
+    QTest::newRow("chiusura") << Messaggio{ChiusuraSessione{}} << virgola
+                              << QByteArray("TipoMessaggio=3\r\n") << Messaggio{ChiusuraSessione{}};
+    QTest::newRow("credito") << Messaggio{Credito{2.5}} << virgola
+                             << QByteArray("TipoMessaggio=6\r\nValore=2,50\r\n")
+                             << Messaggio{Credito{2.5}};
+    QTest::newRow("credito intero senza migliaia")
+        << Messaggio{Credito{1000}} << virgola
+        << QByteArray("TipoMessaggio=6\r\nValore=1000,00\r\n") << Messaggio{Credito{1000}};
+    QTest::newRow("credito col punto")
+        << Messaggio{Credito{1.2345}} << QChar(QLatin1Char('.'))
+        << QByteArray("TipoMessaggio=6\r\nValore=1.2345\r\n") << Messaggio{Credito{1.2345}};
+    QTest::newRow("credito arrotondato a quattro decimali")
+        << Messaggio{Credito{0.123456}} << virgola
+        << QByteArray("TipoMessaggio=6\r\nValore=0,1235\r\n") << Messaggio{Credito{0.1235}};
+    QTest::newRow("altro tipo") << Messaggio{AltroTipo{4}} << virgola
+                                << QByteArray("TipoMessaggio=4\r\n") << Messaggio{AltroTipo{4}};
+}
+
+// The exact bytes written, and what the other end reads back from them.
+void TestProtocollo::scritturaERitorno() {
+    QFETCH(Messaggio, messaggio);
+    QFETCH(QChar, separatore);
+    QFETCH(QByteArray, byte);
+    QFETCH(Messaggio, riletto);
+    const zt::CodePage codePage;
+    QCOMPARE(codifica(messaggio, separatore, codePage), byte);
+
+    RicevitoreRichieste ricevitore(codePage);
+    const auto richieste = ricevitore.aggiungi(byte);
+    QCOMPARE(richieste.size(), 1);
+    const Lettura lettura = leggiRichiesta(richieste.front(), separatore);
+    QVERIFY2(lettura.messaggio == riletto, qPrintable(descrivi(lettura)));
+    QCOMPARE(ricevitore.byteTrattenuti(), 0);
+}
+
+void TestProtocollo::suddivisione_data() {
+    QTest::addColumn<QList<QByteArray>>("letture");
+    QTest::addColumn<QList<QStringList>>("richieste");
+
+    using Letture = QList<QByteArray>;
+    using Richieste = QList<QStringList>;
+    const QStringList chiusura{"TipoMessaggio=3"};
+    QTest::newRow("CR LF") << Letture{"TipoMessaggio=3\r\n"} << Richieste{chiusura};
+    QTest::newRow("CR soli") << Letture{"TipoMessaggio=3\rTipoMessaggio=1\r"}
+                             << Richieste{chiusura, {"TipoMessaggio=1"}};
+    QTest::newRow("LF soli") << Letture{"TipoMessaggio=3\n"} << Richieste{chiusura};
+    QTest::newRow("CR LF diviso tra due letture")
+        << Letture{"TipoMessaggio=3\r", "\nTipoMessaggio=1\r\n"}
+        << Richieste{chiusura, {"TipoMessaggio=1"}};
+    QTest::newRow("credito diviso tra due letture")
+        << Letture{"TipoMessaggio=6\r\nVal", "ore=0,75\r\n"}
+        << Richieste{{"TipoMessaggio=6", "Valore=0,75"}};
+    QTest::newRow("credito che aspetta il valore") << Letture{"TipoMessaggio=6\r\n", "Valore=1\r\n"}
+                                                   << Richieste{{"TipoMessaggio=6", "Valore=1"}};
+    QTest::newRow("credito senza valore chiuso dal tipo seguente")
+        << Letture{"TipoMessaggio=6\r\nTipoMessaggio=3\r\n"}
+        << Richieste{{"TipoMessaggio=6"}, chiusura};
+    QTest::newRow("righe prima del tipo") << Letture{"Valore=1,25\nTipoMessaggio=6\n"}
+                                          << Richieste{{"Valore=1,25", "TipoMessaggio=6"}};
+    QTest::newRow("due richieste in una lettura")
+        << Letture{"TipoMessaggio=6\r\nValore=1,00\r\nTipoMessaggio=3\r\n"}
+        << Richieste{{"TipoMessaggio=6", "Valore=1,00"}, chiusura};
+    QTest::newRow("righe vuote saltate")
+        << Letture{"\r\n\n\rTipoMessaggio=3\r\n\r\n"} << Richieste{chiusura};
+    QTest::newRow("riga senza fine in attesa") << Letture{"TipoMessaggio=3"} << Richieste{};
+    QTest::newRow("riga troppo lunga scartata fino alla sua fine")
+        << Letture{QByteArray(5000, 'x') + "TipoMessaggio=1\r\nTipoMessaggio=3\r\n"}
+        << Richieste{chiusura};
+    QTest::newRow("riga troppo lunga su più letture")
+        << Letture{"TipoMessaggio=" + QByteArray(3000, '3'), QByteArray(3000, '3'),
+                   "\nTipoMessaggio=3\n"}
+        << Richieste{chiusura};
+    QTest::newRow("byte nulli nel nome")
+        << Letture{QByteArray("\0TipoMessaggio=3\n", 17)} << Richieste{};
+    QTest::newRow("code page della postazione")
+        << Letture{"TipoMessaggio=3\r\nNota=perch\xe8\r\n"}
+        << Richieste{{"TipoMessaggio=3", u8("Nota=perchè")}};
+}
+
+void TestProtocollo::suddivisione() {
+    QFETCH(QList<QByteArray>, letture);
+    QFETCH(QList<QStringList>, richieste);
+    RicevitoreRichieste ricevitore;
+    QList<QStringList> ricevute;
+    for (const QByteArray& dati : letture)
+        ricevute << ricevitore.aggiungi(dati);
+    QCOMPARE(ricevute, richieste);
+}
+
+// 10 MB of random bytes and of bytes without line ends: what is kept stays within the bound,
+// every request read from them gives an outcome, and a real request afterwards still counts.
+void TestProtocollo::inondazioneConMemoriaLimitata() {
+    RicevitoreRichieste ricevitore;
+    QByteArray casuale(1 << 20, '\0');
+    auto* generatore = QRandomGenerator::global();
+    for (auto& c : casuale)
+        c = static_cast<char>(generatore->bounded(256));
+    const QByteArray senzaFine(1 << 20, 'x');
+    const QByteArray soloNomi = QByteArray("Nome=valore\n").repeated(100000);
+    const qsizetype limite =
+        RicevitoreRichieste::massimoRiga +
+        (RicevitoreRichieste::massimoRighe + 1) * 2 * RicevitoreRichieste::massimoRiga;
+    for (const QByteArray& blocco : {casuale, senzaFine, soloNomi, casuale, senzaFine}) {
+        for (qsizetype i = 0; i < blocco.size(); i += 64 * 1024) {
+            for (const QStringList& richiesta : ricevitore.aggiungi(blocco.mid(i, 64 * 1024)))
+                (void)leggiRichiesta(richiesta, QLatin1Char(','));
+            QVERIFY2(ricevitore.byteTrattenuti() <= limite,
+                     qPrintable(QString::number(ricevitore.byteTrattenuti())));
+        }
+    }
+    const auto richieste =
+        ricevitore.aggiungi("\r\nTipoMessaggio=6\r\nValore=4,00\r\nTipoMessaggio=3\r\n");
+    QVERIFY(!richieste.isEmpty());
+    const Lettura credito = leggiRichiesta(richieste.front(), QLatin1Char(','));
+    QCOMPARE(descrivi(credito), QStringLiteral("credito 4"));
+    QCOMPARE(descrivi(leggiRichiesta(richieste.back(), QLatin1Char(','))),
+             QStringLiteral("chiusura"));
+}
+
+void TestProtocollo::azzeraDimenticaLeRigheInAttesa() {
+    RicevitoreRichieste ricevitore;
+    QVERIFY(ricevitore.aggiungi("TipoMessaggio=6\r\nVal").isEmpty());
+    QVERIFY(ricevitore.byteTrattenuti() > 0);
+    ricevitore.azzera();
+    QCOMPARE(ricevitore.byteTrattenuti(), 0);
+    QCOMPARE(ricevitore.aggiungi("ore=1\r\nTipoMessaggio=3\r\n"),
+             (QList<QStringList>{{"ore=1", "TipoMessaggio=3"}}));
+}
+
+QTEST_GUILESS_MAIN(TestProtocollo)
+#include "test_protocollo.moc"
