@@ -135,7 +135,7 @@ int avviaClient(int argc, char* argv[]) {
     RegistroFile registro(installazione, &messaggi);
     CriteriWindows criteri(registro, client, config, versioneWindows);
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
-    ProcessiLinux processi;
+    ProcessiLinux processi(3000, installazione.avvioClienti);
     X11IdleTime inattivita;
     X11FolderWindows finestreCartelle(installazione.fileManager);
     X11DesktopLock winLock;
@@ -188,7 +188,9 @@ int avviaClient(int argc, char* argv[]) {
         frmBrowserLogin.collegaSessione(nullptr);
     }
     browser.chiudi();
-    return esito;
+    // A stop by signal is told apart from the administrator's close (a kiosk's supervisor
+    // starts the client again unless the stop was its own).
+    return fine.perSegnale() ? esitoArresto : esito;
 }
 
 } // namespace zt

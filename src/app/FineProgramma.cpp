@@ -38,6 +38,7 @@ void FineProgramma::collegaSessione(IEventiSessione* sessione, const StatoFinest
 }
 
 void FineProgramma::arrestoDelSistema() {
+    m_perSegnale = true;
     // The session's handlers never let events run in the middle of their work, so the session
     // is between two handlers here: an open one is closed and settled at once.
     if (m_sessione && m_stato && m_stato->UtenteConnesso)

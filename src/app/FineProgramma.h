@@ -20,6 +20,8 @@ public:
 
     void richiediFine() override;
     bool richiesta() const { return m_richiesta; }
+    // The end came from a signal (SIGTERM, SIGINT, SIGHUP).
+    bool perSegnale() const { return m_perSegnale; }
 
     // Once the session exists, a stop of the system first ends an open session (closed and
     // settled in the archive); null again before the session goes.
@@ -32,6 +34,7 @@ private:
     IEventiSessione* m_sessione = nullptr;
     const StatoFinestra* m_stato = nullptr;
     bool m_richiesta = false;
+    bool m_perSegnale = false;
 };
 
 // The messages while the program may still be ending before its window is in use: once the end

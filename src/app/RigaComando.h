@@ -2,6 +2,11 @@
 
 namespace zt {
 
+// Exit status after a stop by signal (SIGTERM, SIGINT, SIGHUP), as a shell reports a SIGTERM:
+// the supervisor of a kiosk tells it from the administrator's close (status 0) and starts the
+// client again unless the stop was its own.
+inline constexpr int esitoArresto = 128 + 15;
+
 // Handles the support options (--help, --version, --configurazione) and otherwise starts the
 // client. Returns the process exit code.
 int eseguiRigaComando(int argc, char* argv[]);

@@ -22,7 +22,8 @@ Impostazioni Impostazioni::carica(const ISystemInfo& sistema, const IRegionalSet
     imp.installazione = Installazione::carica();
     imp.codePage = std::make_unique<CodePage>(imp.installazione.codePage);
     try {
-        imp.cartellaProgramma = TClientConfig::CartellaProgramma(sistema);
+        imp.cartellaProgramma =
+            TClientConfig::CartellaProgramma(sistema, imp.installazione.cartellaProgramma);
     } catch (const std::exception&) {
         imp.cartellaProgramma = QStringLiteral(".");
     }

@@ -109,6 +109,8 @@ Installazione Installazione::carica(const QString& percorso) {
 
     s.versioneWindows = leggiIntero(ini, kPiatt, QStringLiteral("VersioneWindows"), 6);
     s.radiceRete = ini.leggi(kPiatt, QStringLiteral("RadiceRete"), s.radiceRete);
+    s.cartellaProgramma = ini.leggi(kPiatt, QStringLiteral("CartellaProgramma"), QString());
+    s.avvioClienti = ini.leggi(kPiatt, QStringLiteral("AvvioClienti"), QString());
     s.computerRete = lista(ini.leggi(kPiatt, QStringLiteral("ComputerRete")));
     s.registroUtente = espandiCasa(ini.leggi(kPiatt, QStringLiteral("RegistroUtente"),
                                              QStringLiteral("~/.config/zentorival/HKCU.reg")));

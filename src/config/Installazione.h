@@ -38,6 +38,12 @@ struct Installazione {
     // [Piattaforma]
     int versioneWindows = 6;
     QString radiceRete = QStringLiteral("/net");
+    // Folder of the workstation settings and of what the client writes (favourites, journals);
+    // empty: the executable's own folder. A packaged kiosk keeps it out of /usr.
+    QString cartellaProgramma;
+    // Program that starts customer programs under the customers' account (a kiosk
+    // installation's zentorival-esegui); empty: they start directly.
+    QString avvioClienti;
     QStringList computerRete;
     QString registroUtente; // HKEY_CURRENT_USER store file
     QString registroMacchina = QStringLiteral("/etc/zentorival/HKLM.reg");

@@ -106,11 +106,15 @@ void TClientConfig::Salva() const {
     ini.salva(percorsoFile());
 }
 
-QString TClientConfig::CartellaProgramma(const ISystemInfo& sistema) {
-    const QString exe = sistema.percorsoEseguibile();
-    if (exe.isEmpty())
-        throw std::runtime_error("Impossibile determinare la cartella del programma.");
-    QString cartella = QFileInfo(exe).absolutePath();
+QString TClientConfig::CartellaProgramma(const ISystemInfo& sistema,
+                                         const QString& cartellaInstallazione) {
+    QString cartella = cartellaInstallazione;
+    if (cartella.isEmpty()) {
+        const QString exe = sistema.percorsoEseguibile();
+        if (exe.isEmpty())
+            throw std::runtime_error("Impossibile determinare la cartella del programma.");
+        cartella = QFileInfo(exe).absolutePath();
+    }
     if (cartella.size() > 1 && cartella.endsWith(QLatin1Char('/')))
         cartella.chop(1);
     if (!QDir::setCurrent(cartella))

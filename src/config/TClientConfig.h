@@ -57,7 +57,10 @@ public:
 
     // Folder of the running executable, made the current directory. Throws std::runtime_error
     // when it cannot be determined or entered.
-    static QString CartellaProgramma(const ISystemInfo& sistema);
+    // `cartellaInstallazione` (the installation's CartellaProgramma) when set, otherwise the
+    // executable's folder.
+    static QString CartellaProgramma(const ISystemInfo& sistema,
+                                     const QString& cartellaInstallazione = {});
     // The installation's version code (0..6), or -1 for any other value.
     static int VersioneWindows(const Installazione& installazione);
 

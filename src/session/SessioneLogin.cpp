@@ -35,7 +35,8 @@ void chiudiSenzaConfermare(Archivio& archivio) noexcept {
 } // namespace
 
 SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
-    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()) {}
+    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()),
+      m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
     return zt::FormattaImporto(importo, regionali);
@@ -161,6 +162,7 @@ void SessioneLogin::Login(const RigaUtente& utente) {
     m_c.stato.UtenteConnesso = true;
     m_c.stato.InizioSessione = adesso;
     m_c.stato.UltimoAddebito = adesso;
+    registraSessione(adesso);
     m_c.finestra.abilitaTimerAddebito(true);
     m_c.finestra.ImpostaFinestra(&utente);
     completaLogin(utente);
@@ -226,7 +228,10 @@ void SessioneLogin::TimerAggiornaTimer() {
     if (!s.UtenteConnesso)
         return;
     m_c.finestra.portaInCima();
-    const qint64 trascorsi = s.InizioSessione.msecsTo(m_c.clock.adesso());
+    const QDateTime adesso = m_c.clock.adesso();
+    if (m_ultimoBattito.msecsTo(adesso) >= SessioneInCorso::intervalloBattitoMs)
+        registraSessione(adesso);
+    const qint64 trascorsi = s.InizioSessione.msecsTo(adesso);
     const QString durata = testoDurata(trascorsi, m_c.regionali);
     if (m_c.config.NavigazioneGratis) {
         m_c.finestra.impostaTestoOrologio(QStringLiteral(" Tempo : ") + durata);
@@ -282,8 +287,10 @@ void SessioneLogin::TimerAddebitoTimer() {
             costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario));
         m_c.archivio.conferma();
         m_c.archivio.chiudi();
-        if (saldo)
+        if (saldo) {
             s.UltimoAddebito = adesso;
+            registraSessione(adesso);
+        }
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
@@ -318,6 +325,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
 
     bool utentePresente = true;
     QString errore;
+    bool saldata = nelGiornale; // in the journal or in the archive: the record may go
     try {
         m_c.archivio.apri();
         applicaGiornaleAperto(chiusura.IDVoce);
@@ -333,6 +341,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
             m_c.archivio.addebita(chiusura.IDUtente, chiusura.importo, chiusura.azzeraSeNegativo);
         m_c.archivio.conferma();
         m_c.archivio.chiudi();
+        saldata = true;
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
@@ -340,6 +349,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
         try {
             if (!nelGiornale)
                 m_giornale.aggiungi(chiusura);
+            saldata = true;
         } catch (const std::exception& scrittura) {
             errore += QLatin1Char('\n') + QString::fromUtf8(scrittura.what());
         }
@@ -351,6 +361,9 @@ void SessioneLogin::Logout(bool chiudiRiga) {
             // The entry stays; its mark in the archive keeps it from counting again.
         }
     }
+
+    if (saldata)
+        m_inCorso.rimuovi();
 
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
@@ -386,6 +399,7 @@ void SessioneLogin::aggiungiCredito(double importo) {
 // ---- journal -------------------------------------------------------------------------------
 
 void SessioneLogin::applicaGiornaleAperto(const QString& tranne) {
+    riprendiSessioneInterrotta();
     try {
         m_giornale.applica(m_c.archivio, tranne);
     } catch (const std::exception&) {
@@ -393,7 +407,41 @@ void SessioneLogin::applicaGiornaleAperto(const QString& tranne) {
     }
 }
 
+// Written at login, after each debit and every few seconds of the clock, so that a client that
+// dies leaves what its successor needs to settle the session.
+void SessioneLogin::registraSessione(const QDateTime& momento) {
+    const StatoFinestra& s = m_c.stato;
+    m_ultimoBattito = momento;
+    try {
+        m_inCorso.registra({m_c.clientConfig.IDSessioneCorrente, m_c.clientConfig.IDUtenteCorrente,
+                            s.UltimoAddebito, momento, s.SessionLog,
+                            s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito});
+        m_registroNonScritto = false;
+    } catch (const std::exception& e) {
+        if (!std::exchange(m_registroNonScritto, true))
+            m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+}
+
+// A record left while nobody is logged in means the previous client died during a session: its
+// settlement goes into the journal (applied once, as any other entry), then the record goes.
+void SessioneLogin::riprendiSessioneInterrotta() {
+    if (m_c.stato.UtenteConnesso)
+        return;
+    const auto interrotta = m_inCorso.leggi();
+    if (!interrotta)
+        return;
+    const double costoOrario = m_c.config.NavigazioneGratis ? 0.0 : m_c.config.CostoOrario;
+    try {
+        m_giornale.aggiungi(SessioneInCorso::chiusuraDopoInterruzione(*interrotta, costoOrario));
+        m_inCorso.rimuovi();
+    } catch (const std::exception& e) {
+        m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
+    }
+}
+
 void SessioneLogin::applicaGiornale() {
+    riprendiSessioneInterrotta();
     if (m_giornale.vuoto())
         return;
     try {

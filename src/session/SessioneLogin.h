@@ -4,6 +4,7 @@
 #include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
+#include "session/SessioneInCorso.h"
 
 #include <QString>
 #include <optional>
@@ -82,7 +83,8 @@ public:
     bool PasswordKeyPress(int tasto) override;
 
     // Applies settlements left by a logout during an archive outage (at start and before every
-    // archive operation). Never throws: what cannot be applied waits for the next time.
+    // archive operation), and at start settles the session a client that died left open. Never
+    // throws: what cannot be applied waits for the next time.
     void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
 
@@ -104,9 +106,14 @@ private:
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin(const RigaUtente& utente);
     void applicaGiornaleAperto(const QString& tranne = {});
+    void registraSessione(const QDateTime& momento);
+    void riprendiSessioneInterrotta();
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
+    SessioneInCorso m_inCorso;
+    QDateTime m_ultimoBattito;         // last time the open session's record was written
+    bool m_registroNonScritto = false; // its failure is reported once, not every tick
     std::optional<Avviso> m_avviso;
     AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };

@@ -1,13 +1,17 @@
 // The whole client on a demo archive under a private Xvfb: "Autenticazione" shows, the close
 // box asks for the administrator password, the shipped default ends the program; a start
-// refused before the window is in use ends the program without ever showing a login window.
+// refused before the window is in use ends the program without ever showing a login window. The
+// same client in the kiosk session (session script and supervisor): killed during a customer's
+// session, it comes back locked and the session is settled once.
 #include "support/PostazioneClient.h"
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -18,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <X11/Xlib.h>
+#include <csignal>
 #include <functional>
 
 using namespace zt;
@@ -29,9 +34,10 @@ QString binario(const char* nome) {
 }
 
 // The smallest window with exactly this title, or 0: the desktop lock's backdrop and bar carry
-// the program's name too, and a dialog is smaller than both.
+// the program's name too, and a dialog is smaller than both. With `pid`, only the shown
+// windows of that process.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
-                            bool soloVisibili = false) {
+                            bool soloVisibili = false, qint64 pid = 0) {
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
     if (!d)
         return 0;
@@ -41,8 +47,10 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     p.setProcessEnvironment(env);
     QStringList argomenti = {QStringLiteral("search"), QStringLiteral("--name"),
                              QLatin1Char('^') + titolo + QLatin1Char('$')};
-    if (soloVisibili)
+    if (soloVisibili || pid != 0)
         argomenti.insert(1, QStringLiteral("--onlyvisible"));
+    if (pid != 0)
+        argomenti << QStringLiteral("--pid") << QString::number(pid);
     p.start(QStringLiteral("xdotool"), argomenti);
     unsigned long scelta = 0;
     long minima = 0;
@@ -63,6 +71,14 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     }
     XCloseDisplay(d);
     return scelta;
+}
+
+// The supervisor's client: its only child process, or 0.
+qint64 figlio(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(f.readAll()).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
 }
 
 // What a window manager's close box sends.
@@ -148,9 +164,10 @@ struct ClientDiProva {
         }
     }
 
-    // `prima`: run on the prepared archive before the client starts.
+    // `prima`: run on the prepared archive before the client starts; `chiosco`: through the
+    // kiosk session script, under the supervisor.
     bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno,
-               const std::function<bool()>& prima = {}) {
+               const std::function<bool()>& prima = {}, bool chiosco = false) {
         QList<QPair<QByteArray, QByteArray>> sostituzioni;
         if (guasto == Guasto::BrowserAssente)
             sostituzioni.append({"Browser=", postazione.dir.filePath("assente").toUtf8()});
@@ -169,8 +186,18 @@ struct ClientDiProva {
         }
         if (prima && !prima())
             return false;
-        explorer.setProcessEnvironment(postazione.ambiente);
         explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (chiosco) {
+            QProcessEnvironment env = postazione.ambiente;
+            env.insert(QStringLiteral("ZT_SUPERVISORE"), binario("zentorival-supervisore"));
+            env.insert(QStringLiteral("ZT_EXPLORER"), postazione.programma);
+            env.insert(QStringLiteral("ZT_ESEGUI"), QStringLiteral("/nessuno"));
+            explorer.setProcessEnvironment(env);
+            explorer.start(qEnvironmentVariable("ZT_SOURCE_DIR") +
+                           QStringLiteral("/dist/chiosco/zentorival-sessione"));
+            return explorer.waitForStarted(30000);
+        }
+        explorer.setProcessEnvironment(postazione.ambiente);
         explorer.start(postazione.programma);
         return explorer.waitForStarted(30000);
     }
@@ -218,6 +245,11 @@ struct ClientDiProva {
         return true;
     }
 
+    // A file of the program folder.
+    QString nelProgramma(const char* nome) const {
+        return QFileInfo(postazione.programma).path() + QLatin1Char('/') + QLatin1String(nome);
+    }
+
     // One SQL query on the archive through the sqlite3 program.
     QString sql(const QString& query) {
         QProcess p;
@@ -242,9 +274,16 @@ private slots:
                  "xdotool non installato (pacchetto xdotool)");
     }
 
+    void chiusuraConPasswordPredefinita_data() {
+        QTest::addColumn<bool>("chiosco");
+        QTest::newRow("client") << false;
+        QTest::newRow("sessione del chiosco") << true; // the supervisor ends with the client
+    }
+
     void chiusuraConPasswordPredefinita() {
+        QFETCH(bool, chiosco);
         ClientDiProva c;
-        QVERIFY(c.avvia(m_display));
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, chiosco));
         unsigned long finestra = 0;
         QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
                                  90000);
@@ -303,7 +342,8 @@ private slots:
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(c.explorer.exitCode(), 0);
+        // A stop is told apart from the administrator's close (and from a refused start).
+        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 0);
         QCOMPARE(sentinella.viste(), QStringList{});
         QCOMPARE(pulsanteDestro(m_display), 3); // the desktop lock let the right button go
         // The logged-out restrictions were applied and the workstation's values written back.
@@ -311,21 +351,28 @@ private slots:
                  qPrintable(c.registro()));
     }
 
-    // A service stop or shutdown (SIGTERM) during a session: the program ends through its
-    // normal sequence and the customer's session is closed and settled, not left open.
-    void arrestoDelSistemaChiudeLaSessione() {
-        ClientDiProva c;
-        QVERIFY(c.avvia(m_display));
+    // mario logs in through the window; returns when his session row is open and shown.
+    void accediComeMario(ClientDiProva& c) {
         QVERIFY(c.accedi(m_display, QStringLiteral("mario"), QStringLiteral("rossi")));
         QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
                                                        "SessioneAperta <> 0")),
                                   QStringLiteral("1"), 90000);
         QTRY_VERIFY_WITH_TIMEOUT(cercaFinestra(m_display, "Mario Rossi") != 0, 60000);
+    }
+
+    // A service stop or shutdown (SIGTERM) during a session: the program ends through its
+    // normal sequence and the customer's session is closed and settled, not left open.
+    void arrestoDelSistemaChiudeLaSessione() {
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display));
+        accediComeMario(c);
+        if (QTest::currentTestFailed())
+            return;
 
         c.explorer.terminate();
         QVERIFY(c.explorer.waitForFinished(60000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(c.explorer.exitCode(), 0);
+        QCOMPARE(c.explorer.exitCode(), 143); // a stop, told apart from the administrator's close
         QCOMPARE(c.sql(QStringLiteral("select SessioneAperta, Fine is not null, "
                                       "Log like '%*%' from Sessioni")),
                  QStringLiteral("0|1|1"));
@@ -384,6 +431,64 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(c.sql(QStringLiteral("select Saldo from Utenti where Login = 'anna'")),
                  QStringLiteral("0.0"));
+    }
+
+    // The client of the kiosk session dies during mario's session: the supervisor starts it
+    // again, the login window and the locked desktop come back, the row is closed and charged
+    // once (demo archive: 3,00 an hour, no connection fee), and a stop of the session ends both.
+    void chioscoRiavviaIlClientFinito_data() {
+        QTest::addColumn<int>("segnale");
+        QTest::newRow("kill -9") << int(SIGKILL);
+        QTest::newRow("SIGTERM di un altro programma") << int(SIGTERM);
+    }
+
+    void chioscoRiavviaIlClientFinito() {
+        QFETCH(int, segnale);
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, true));
+        const double saldoPrima =
+            c.sql(QStringLiteral("select Saldo from Utenti where Login = 'mario'")).toDouble();
+        accediComeMario(c);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 vecchio = figlio(c.explorer.processId());
+        QVERIFY(vecchio > 0);
+        // The record of the open session is written at login, after its commit.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(c.nelProgramma("SessioneInCorso.json")), 60000);
+
+        QElapsedTimer tempo;
+        tempo.start();
+        QCOMPARE(::kill(static_cast<pid_t>(vecchio), segnale), 0);
+        qint64 nuovo = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (nuovo = figlio(c.explorer.processId())) > 0 && nuovo != vecchio &&
+                cercaFinestra(m_display, QStringLiteral("Autenticazione"), true, nuovo) != 0,
+            90000);
+        qInfo("Finestra di accesso di nuovo visibile %lld ms dopo il segnale", tempo.elapsed());
+        // Locked before the window: the backdrop of the new client covers the desktop.
+        QVERIFY(cercaFinestra(m_display, QStringLiteral("Zentorival Explorer"), true, nuovo) != 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
+                                                       "SessioneAperta = 0 and Fine is not null")),
+                                  QStringLiteral("1"), 60000);
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni")), QStringLiteral("1"));
+        const double saldoDopo =
+            c.sql(QStringLiteral("select Saldo from Utenti where Login = 'mario'")).toDouble();
+        const double ore = c.sql(QStringLiteral("select (julianday(Fine) - julianday(Inizio)) "
+                                                "* 24 from Sessioni"))
+                               .toDouble();
+        QVERIFY2(
+            qAbs((saldoPrima - saldoDopo) - 3.0 * ore) < 0.002,
+            qPrintable(QStringLiteral("%1 -> %2, %3 h").arg(saldoPrima).arg(saldoDopo).arg(ore)));
+        QVERIFY(!QFile::exists(c.nelProgramma("SessioneInCorso.json")));
+        QVERIFY(!QFile::exists(c.nelProgramma("ChiusureInSospeso.json")));
+
+        // The end of the X session (SIGTERM to its script's supervisor) ends the client too.
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(90000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
+        QCOMPARE(::kill(static_cast<pid_t>(nuovo), 0), -1);
     }
 };
 

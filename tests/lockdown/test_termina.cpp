@@ -194,6 +194,25 @@ private slots:
         QVERIFY(vivo(altro));
     }
 
+    // A kiosk installation starts customer programs through its helper (with the program as
+    // its one argument) and ends them by calling it without arguments.
+    void programmaDeiClienti() {
+        const QString registro = m_dir.filePath(QStringLiteral("chiamate"));
+        const QString aiuto = m_dir.filePath(QStringLiteral("esegui"));
+        QFile f(aiuto);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$#:$*\" >>'" + registro.toUtf8() + "'\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        ProcessiLinux processi(100, aiuto);
+        QVERIFY(processi.avvia(QStringLiteral("/usr/bin/gedit")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(registro), 30000);
+        QCOMPARE(processi.termina(QStringLiteral("gedit")), std::optional<bool>(true));
+        QFile chiamate(registro);
+        QVERIFY(chiamate.open(QIODevice::ReadOnly));
+        QCOMPARE(chiamate.readAll(), QByteArray("1:/usr/bin/gedit\n0:\n"));
+    }
+
     // The kiosk account is an ordinary one: without any privilege it starts a script in a
     // session of its own and ends it with its child (as root the case runs as "nobody").
     void comeAccountDelChiosco() {

@@ -40,6 +40,8 @@ private slots:
     void giornaleConArchivioIrraggiungibile_data();
     void giornaleConArchivioIrraggiungibile();
     void giornaleIlleggibileMessoDaParte();
+    void clientInterrottoSaldatoAlRiavvio_data();
+    void clientInterrottoSaldatoAlRiavvio();
 };
 
 // Every moment charged once: fee + duration x rate, whatever mix of periodic debits and the
@@ -426,6 +428,64 @@ void TestSessioneAddebito::giornaleIlleggibileMessoDaParte() {
     QCOMPARE(accanto.size(), 1);
     QCOMPARE(test::leggiFile(QDir(cartella.path()).filePath(accanto.front())),
              QByteArray("{ non è json"));
+}
+
+// The client dies during a session (crash, kill -9) and the next one starts a while later: the
+// row is closed at the last moment the dead client recorded, the time since its last debit is
+// charged once, the time the workstation was down is not charged.
+void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio_data() {
+    QTest::addColumn<qint64>("durata");
+    QTest::addColumn<bool>("archivioAlRiavvio");
+    QTest::newRow("prima del primo addebito") << qint64(20'000) << true;
+    QTest::newRow("dopo 10 minuti e 20 secondi") << 10 * minuto + 20'000 << true;
+    QTest::newRow("archivio irraggiungibile al riavvio") << 10 * minuto + 20'000 << false;
+}
+
+void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
+    QFETCH(qint64, durata);
+    QFETCH(bool, archivioAlRiavvio);
+    Banco b;
+    b.config->AddebitoAllaConnessione = 0.50;
+    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 10.0);
+    b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
+    const qint32 idSessione = b.clientConfig->IDSessioneCorrente;
+    const QDateTime inizio = b.clock.adesso();
+    b.avanza(durata);
+    const QDateTime morte = b.clock.adesso();
+
+    // Killed: nothing of the logout runs. The next client starts five minutes later.
+    b.sessione.reset();
+    b.stato = StatoFinestra{};
+    b.clock.avanzaMs(5 * minuto);
+    b.sessione = std::make_unique<SessioneLogin>(ContestoSessione{
+        b.stato, *b.clientConfig, *b.config, *b.archivio, b.clock, b.regionali, b.messaggi,
+        b.inattivita, b.winLock, b.finestra, b.parti, b.parti, b.parti, b.parti, b.parti});
+    if (!archivioAlRiavvio) {
+        b.archivioRaggiungibile(false);
+        b.sessione->applicaGiornale();
+        QCOMPARE(b.sessione->giornale().voci().size(), 1);
+        b.archivioRaggiungibile(true);
+    }
+    b.sessione->applicaGiornale();
+
+    QVERIFY(b.sessione->giornale().vuoto());
+    QVERIFY(!QFile::exists(QDir(b.cartella.path()).filePath(SessioneInCorso::nomeFile)));
+    const auto riga = b.sessione_(idSessione);
+    QVERIFY(riga && !riga->SessioneAperta);
+    // The last moment recorded: at most one interval of the record before the death.
+    QVERIFY2(riga->Fine <= morte &&
+                 riga->Fine.msecsTo(morte) <= SessioneInCorso::intervalloBattitoMs + 1000,
+             qPrintable(riga->Fine.toString(Qt::ISODateWithMs)));
+    const double atteso =
+        0.50 + static_cast<double>(inizio.msecsTo(riga->Fine)) / 3'600'000.0 * 3.0;
+    QVERIFY2(qAbs(10.0 - b.saldo(id) - atteso) <= 0.0001 * static_cast<double>(durata / 30'000 + 3),
+             qPrintable(QString::number(10.0 - b.saldo(id), 'f', 6)));
+
+    // Another start settles nothing more.
+    const double saldo = b.saldo(id);
+    b.sessione->applicaGiornale();
+    b.accedi(QStringLiteral("nessuno"), QStringLiteral("x"));
+    QCOMPARE(b.saldo(id), saldo);
 }
 
 QTEST_GUILESS_MAIN(TestSessioneAddebito)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,7 +51,11 @@ void scrivi(int fd, int valore) {
 bool ProcessiLinux::avvia(const QString& percorso) {
     // Everything the child needs is made before fork(): after it only async-signal-safe calls.
     const QByteArray programma = QFile::encodeName(percorso);
-    char* const argomenti[] = {const_cast<char*>(programma.constData()), nullptr};
+    const QByteArray aiuto = QFile::encodeName(m_avvioClienti);
+    char* const diretto[] = {const_cast<char*>(programma.constData()), nullptr};
+    char* const tramiteAiuto[] = {const_cast<char*>(aiuto.constData()),
+                                  const_cast<char*>(programma.constData()), nullptr};
+    char* const* argomenti = aiuto.isEmpty() ? diretto : tramiteAiuto;
     int esito[2];
     if (::pipe2(esito, O_CLOEXEC) != 0)
         return false;
@@ -124,6 +129,8 @@ std::optional<bool> ProcessiLinux::termina(const QString& nome) {
         return true;
     });
     std::optional<bool> esito;
+    if (!m_avvioClienti.isEmpty() && !sessioni.empty())
+        esito = QProcess::execute(m_avvioClienti, {}) == 0; // quick: one kill(-1)
     for (const pid_t sessione : sessioni)
         for (const pid_t pid : membri(sessione))
             esito = ::kill(pid, SIGTERM) == 0;

@@ -11,9 +11,15 @@ namespace zt {
 // names they run under. Ending sends SIGTERM to every process of this account in the session,
 // then, after a grace period, SIGKILL to whatever is still there, including processes started
 // meanwhile. The second signal is sent from the event loop, so the window never waits.
+//
+// With `avvioClienti` (a kiosk installation's zentorival-esegui) a program starts through that
+// helper, which becomes it under the customers' account; ending a program then also calls the
+// helper without arguments, which ends every process of that account, since the client may not
+// signal them itself.
 class ProcessiLinux final : public IProcessi {
 public:
-    explicit ProcessiLinux(int grazia_ms = 3000) : m_graziaMs(grazia_ms) {}
+    explicit ProcessiLinux(int grazia_ms = 3000, QString avvioClienti = {})
+        : m_graziaMs(grazia_ms), m_avvioClienti(std::move(avvioClienti)) {}
 
     bool avvia(const QString& percorso) override;
     std::optional<bool> termina(const QString& nome) override;
@@ -27,6 +33,7 @@ private:
         pid_t sessione = 0; // the session (and process group) the program runs in
     };
     int m_graziaMs;
+    QString m_avvioClienti;
     std::vector<Avviato> m_avviati;
 };
 

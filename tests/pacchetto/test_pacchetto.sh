@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The kiosk package on this machine: built, checked by lintian, installed with apt-get, the
+# installed client run (--configurazione) as the kiosk account, the customers' account denied a
+# kill of a kiosk account's process, then purged; nothing of it may be left behind.
+# Needs root (CI runs as root). Usage: test_pacchetto.sh SOURCE_DIR
+set -euo pipefail
+SORGENTI="$1"
+fallito() {
+  echo "FALLITO: $*" >&2
+  exit 1
+}
+[ "$(id -u)" -eq 0 ] || fallito "serve root (dpkg)"
+APT=(apt-get -o DPkg::Lock::Timeout=900 -y --no-install-recommends)
+export DEBIAN_FRONTEND=noninteractive
+
+DEB="$(ZT_SENZA_COMPILARE=1 bash "$SORGENTI/scripts/pacchetto.sh" | tail -n 1)"
+[ -f "$DEB" ] || fallito "pacchetto non creato"
+echo "Pacchetto: $DEB"
+dpkg-deb --info "$DEB"
+
+# lintian: no error (warnings and notes are printed, not fatal). The installation file is
+# shipped 0600 on purpose (a warning): it must never be readable, even before postinst runs.
+RAPPORTO="$(lintian --tag-display-limit 0 "$DEB" 2>/dev/null || true)"
+echo "$RAPPORTO"
+if grep -q '^E:' <<<"$RAPPORTO"; then
+  fallito "lintian riporta errori"
+fi
+
+# What exists before, so that the purge is checked against it.
+dpkg -s zentorival-explorer >/dev/null 2>&1 && fallito "il pacchetto è già installato"
+for account in zentorival zentorival-clienti; do
+  getent passwd "$account" >/dev/null && fallito "l'account $account esiste già"
+done
+[ -e /etc/zentorival ] && fallito "/etc/zentorival esiste già"
+[ -e /var/lib/zentorival ] && fallito "/var/lib/zentorival esiste già"
+
+pulisci() { dpkg --purge zentorival-explorer >/dev/null 2>&1 || true; }
+trap pulisci EXIT
+
+"${APT[@]}" install "$DEB"
+FILE_INSTALLATI="$(dpkg -L zentorival-explorer)"
+
+# Layout and rights.
+[ "$(stat -c '%U:%G %a' /etc/zentorival/installazione.ini)" = "zentorival:root 600" ] ||
+  fallito "diritti del file di installazione: $(stat -c '%U:%G %a' /etc/zentorival/installazione.ini)"
+[ "$(stat -c '%U %a' /var/lib/zentorival/programma)" = "zentorival 700" ] ||
+  fallito "diritti della cartella del programma"
+[ "$(stat -c '%U:%G %a' /usr/lib/zentorival/zentorival-esegui)" = "zentorival-clienti:zentorival 4750" ] ||
+  fallito "diritti di zentorival-esegui"
+grep -qx /etc/zentorival/installazione.ini /var/lib/dpkg/info/zentorival-explorer.conffiles ||
+  fallito "il file di installazione non è un conffile"
+[ -x /usr/lib/zentorival/zentorival-sessione ] || fallito "script di sessione mancante"
+grep -q '^Exec=/usr/lib/zentorival/zentorival-sessione$' /usr/share/xsessions/zentorival-chiosco.desktop ||
+  fallito "voce di sessione X"
+
+# The installed client, as the kiosk account, reads the installed settings.
+USCITA="$(cd / && runuser -u zentorival -- env -u ZENTORIVAL_INSTALLAZIONE QT_QPA_PLATFORM=offscreen \
+  /usr/bin/zentorival-explorer --configurazione)"
+echo "$USCITA"
+grep -q '^CartellaProgramma=/var/lib/zentorival/programma$' <<<"$USCITA" ||
+  fallito "--configurazione non mostra la cartella del programma installata"
+# Another account may not read the installation file.
+if runuser -u nobody -- cat /etc/zentorival/installazione.ini >/dev/null 2>&1; then
+  fallito "il file di installazione è leggibile da altri account"
+fi
+
+# A customer program (started by the helper, as the kiosk account starts it) cannot end a
+# process of the kiosk account: here a stand-in for the client.
+runuser -u zentorival -- sleep 600 &
+ATTESA=$!
+sleep 0.5
+VITTIMA="$(pgrep -u zentorival -x sleep | head -n 1)"
+[ -n "$VITTIMA" ] || fallito "processo dell'account del chiosco non partito"
+if runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /bin/kill -9 "$VITTIMA" 2>/dev/null; then
+  fallito "un programma del cliente ha potuto terminare un processo del chiosco"
+fi
+kill -0 "$VITTIMA" || fallito "il processo del chiosco è stato terminato"
+[ "$(runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /usr/bin/id -un)" = zentorival-clienti ] ||
+  fallito "il programma del cliente non gira come zentorival-clienti"
+# The helper without arguments ends the customers' programs, not the kiosk's.
+runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /bin/sleep 600 &
+sleep 0.5
+pgrep -u zentorival-clienti -x sleep >/dev/null || fallito "programma del cliente non partito"
+runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui
+sleep 0.5
+pgrep -u zentorival-clienti >/dev/null && fallito "programmi del cliente rimasti"
+kill -0 "$VITTIMA" || fallito "il processo del chiosco è stato terminato"
+kill "$VITTIMA"
+wait "$ATTESA" 2>/dev/null || true
+wait 2>/dev/null || true
+
+# Purge: nothing left.
+trap - EXIT
+dpkg --purge zentorival-explorer
+dpkg -s zentorival-explorer >/dev/null 2>&1 && fallito "pacchetto ancora registrato"
+for account in zentorival zentorival-clienti; do
+  getent passwd "$account" >/dev/null && fallito "account $account rimasto"
+  getent group "$account" >/dev/null && fallito "gruppo $account rimasto"
+done
+dpkg-statoverride --list | grep -q zentorival && fallito "stat override rimasti"
+RIMASTI=""
+while IFS= read -r f; do
+  case "$f" in /. | /usr | /usr/* | /etc | /var | /var/lib) [ -d "$f" ] && continue ;; esac
+  [ -e "$f" ] && RIMASTI+="$f "
+done <<<"$FILE_INSTALLATI"
+for f in /etc/zentorival /var/lib/zentorival /var/lib/zentorival-clienti /usr/lib/zentorival \
+  /usr/share/zentorival /usr/share/doc/zentorival-explorer; do
+  [ -e "$f" ] && RIMASTI+="$f "
+done
+[ -z "$RIMASTI" ] || fallito "rimasti dopo la rimozione: $RIMASTI"
+echo "Pacchetto installato, provato e rimosso senza residui."

@@ -1,0 +1,141 @@
+// zentorival-supervisore: keeps the workstation client running in the kiosk session.
+//
+// The client is started again, within a second, whenever it ends for any reason but the
+// administrator's close (exit status 0): a crash, kill -9, a SIGTERM that did not come from a
+// stop of the system. The new client locks the desktop as its first act and settles the session
+// its predecessor left open. A stop of the supervisor itself (SIGTERM, SIGINT, SIGHUP: the X
+// session or the system ending) is passed on to the client, which ends its session normally;
+// then both end.
+//
+//   zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- CLIENT [ARGOMENTI...]
+//
+// The client runs in a process group of its own; when it dies, what it started and left behind
+// in that group (the browser, for one) is ended before the restart, so nothing of the dead
+// session stays on the screen. --prima-del-riavvio runs PROGRAMMA (no shell, waited for) before
+// every restart, for instance the helper that ends what the customer left running.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Orologio = std::chrono::steady_clock;
+
+constexpr auto attesaMinima = std::chrono::milliseconds(1000); // a client that fails at once
+constexpr int secondiPerFinire = 60; // a stopping client's time to settle the session
+
+void messaggio(const std::string& testo) {
+    std::fprintf(stderr, "zentorival-supervisore: %s\n", testo.c_str());
+}
+
+pid_t avvia(const std::vector<char*>& argv, const sigset_t& originale, bool gruppoProprio) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (gruppoProprio)
+            ::setpgid(0, 0);
+        ::sigprocmask(SIG_SETMASK, &originale, nullptr);
+        ::execv(argv[0], argv.data());
+        std::fprintf(stderr, "zentorival-supervisore: impossibile avviare %s: %s\n", argv[0],
+                     std::strerror(errno));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void esegui(const std::string& programma, const sigset_t& originale) {
+    std::vector<char*> argv{const_cast<char*>(programma.c_str()), nullptr};
+    const pid_t pid = avvia(argv, originale, false);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+}
+
+std::string descrizione(int stato) {
+    if (WIFSIGNALED(stato))
+        return "terminato dal segnale " + std::to_string(WTERMSIG(stato));
+    return "uscito con codice " + std::to_string(WEXITSTATUS(stato));
+}
+
+// Passes the stop on and waits for the client to settle and end; SIGKILL after a long grace.
+void fermaClient(pid_t client) {
+    ::kill(client, SIGTERM);
+    for (int i = 0; i < secondiPerFinire * 10; ++i) {
+        if (::waitpid(client, nullptr, WNOHANG) == client) {
+            ::kill(-client, SIGKILL); // whatever the client left in its group
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(-client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    std::string primaDelRiavvio;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--prima-del-riavvio" && i + 1 < argc) {
+            primaDelRiavvio = argv[++i];
+        } else if (a == "--") {
+            ++i;
+            break;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "Uso: zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- "
+                             "CLIENT [ARGOMENTI...]\n");
+        return 2;
+    }
+    std::vector<char*> client(argv + i, argv + argc);
+    client.push_back(nullptr);
+
+    // Every signal of interest is taken synchronously, so nothing is lost between two waits.
+    sigset_t attesi;
+    sigset_t originale;
+    sigemptyset(&attesi);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&attesi, s);
+    ::sigprocmask(SIG_BLOCK, &attesi, &originale);
+
+    for (bool primo = true;; primo = false) {
+        if (!primo && !primaDelRiavvio.empty())
+            esegui(primaDelRiavvio, originale);
+        const auto avvio = Orologio::now();
+        const pid_t pid = avvia(client, originale, true);
+        if (pid < 0) {
+            messaggio(std::string("fork non riuscita: ") + std::strerror(errno));
+            std::this_thread::sleep_for(attesaMinima);
+            continue;
+        }
+        int stato = 0;
+        for (;;) {
+            siginfo_t info{};
+            if (::sigwaitinfo(&attesi, &info) < 0)
+                continue;
+            if (info.si_signo != SIGCHLD) {
+                fermaClient(pid);
+                return 0;
+            }
+            if (::waitpid(pid, &stato, WNOHANG) == pid)
+                break;
+            // Other children (the helper before a restart) are reaped where they are waited.
+        }
+        ::kill(-pid, SIGKILL); // what the client left in its group: nothing of it stays on screen
+        if (WIFEXITED(stato) && WEXITSTATUS(stato) == 0)
+            return 0; // the administrator's close
+        messaggio("client " + descrizione(stato) + ": riavvio");
+        if (Orologio::now() - avvio < attesaMinima)
+            std::this_thread::sleep_for(attesaMinima); // no busy loop on a client that cannot start
+    }
+}
