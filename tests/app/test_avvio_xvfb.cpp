@@ -283,7 +283,7 @@ private slots:
     void chiusuraConPasswordPredefinita() {
         QFETCH(bool, chiosco);
         ClientDiProva c;
-        QVERIFY(c.avvia(m_display, Guasto::Nessuno, chiosco));
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, {}, chiosco));
         unsigned long finestra = 0;
         QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Autenticazione")) != 0,
                                  90000);
@@ -445,7 +445,7 @@ private slots:
     void chioscoRiavviaIlClientFinito() {
         QFETCH(int, segnale);
         ClientDiProva c;
-        QVERIFY(c.avvia(m_display, Guasto::Nessuno, true));
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, {}, true));
         const double saldoPrima =
             c.sql(QStringLiteral("select Saldo from Utenti where Login = 'mario'")).toDouble();
         accediComeMario(c);
