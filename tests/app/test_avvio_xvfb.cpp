@@ -45,12 +45,14 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     p.setProcessEnvironment(env);
-    QStringList argomenti = {QStringLiteral("search"), QStringLiteral("--name"),
-                             QLatin1Char('^') + titolo + QLatin1Char('$')};
+    QStringList argomenti = {QStringLiteral("search")};
     if (soloVisibili || pid != 0)
-        argomenti.insert(1, QStringLiteral("--onlyvisible"));
+        argomenti << QStringLiteral("--onlyvisible");
+    // Options before the pattern (after it they would start a chained command); `--all`, since
+    // xdotool otherwise takes any one of name and process as enough.
     if (pid != 0)
-        argomenti << QStringLiteral("--pid") << QString::number(pid);
+        argomenti << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
+    argomenti << QStringLiteral("--name") << QLatin1Char('^') + titolo + QLatin1Char('$');
     p.start(QStringLiteral("xdotool"), argomenti);
     unsigned long scelta = 0;
     long minima = 0;
