@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (clang) into build-asan,
-# together with the fuzzers, and runs the tests there; the Chromium tests, slow and mostly
-# Chromium's own work, are left to the normal build. Extra arguments go to ctest.
+# together with the fuzzers, and runs the tests there. The Chromium tests, slow and mostly Chromium's
+# own work, the X server tests (libxkbcommon-x11 trips the strndup check inside Qt's start-up) and
+# the package test are left to the normal build. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -15,4 +16,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 cd build-asan
-ctest --output-on-failure --timeout 900 -LE chromium "$@"
+ctest --output-on-failure --timeout 900 -LE "chromium|x11|gui|pacchetto" "$@"
