@@ -1,4 +1,5 @@
 #include "platform/messages/IMessaggi.h"
+#include "platform/registry/ContenutoRegistro.h"
 #include "platform/registry/FakeRegistro.h"
 #include "platform/registry/RegistroFile.h"
 #include "support/Supporto.h"
@@ -69,6 +70,18 @@ private slots:
                  QStringList({QStringLiteral("Microsoft"), QStringLiteral("Main")}));
         QVERIFY(!altro.puoAprire(HKCU, QStringLiteral("Software\\Manca"), false));
         QVERIFY(altro.puoAprire(HKCU, QStringLiteral("software\\microsoft"), false));
+    }
+
+    // A text with control characters and zeros is kept as bytes and reads back as written: its
+    // own trailing zeros were once taken for the terminator.
+    void testoConZeriSiRilegge() {
+        const QString radice = QStringLiteral("HKEY_CURRENT_USER");
+        const QString testo = QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n@=\"pre") +
+                              QChar(3) + QString(3, QChar(0)) + QStringLiteral("\"\r\n");
+        const QString scritto = ContenutoRegistro::daTesto(testo, radice).testo(radice);
+        QVERIFY2(scritto.contains(QStringLiteral("hex(1):70,72,65,03,00,00,00,00\r\n")),
+                 qPrintable(scritto));
+        QCOMPARE(ContenutoRegistro::daTesto(scritto, radice).testo(radice), scritto);
     }
 
     void fileDiAltriConservato() {

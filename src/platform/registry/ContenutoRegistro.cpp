@@ -73,9 +73,10 @@ QString scriviByte(const QByteArray& b) {
     return parti.join(QLatin1Char(','));
 }
 
-// Text values of REGEDIT4 binary form: the text's bytes and a terminating zero.
+// Text values of REGEDIT4 binary form: the text's bytes and one terminating zero. Only that one
+// goes: zeros before it belong to the text, as written.
 QString testoDaByte(QByteArray b) {
-    while (b.endsWith('\0'))
+    if (b.endsWith('\0'))
         b.chop(1);
     return QString::fromUtf8(b);
 }
