@@ -154,32 +154,35 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
     return id;
 }
 
-double Clienti::ricarica(qint32 idUtente, double importo) {
+std::optional<double> Clienti::accredita(qint32 idUtente, double importo) {
     importo = importoAmmesso(importo);
-    double saldo = 0;
-    {
-        Operazione op(m_archivio);
-        m_archivio.iniziaTransazione();
-        // The debit's own read and write under the row lock: a workstation debiting the same
-        // customer at the same moment waits, and neither change is lost.
-        const auto nuovo = m_archivio.addebita(idUtente, -importo);
-        if (!nuovo)
-            throw ErroreDati(
-                QStringLiteral("Il cliente %1 non esiste più nell'archivio.").arg(idUtente));
-        saldo = *nuovo;
-        QSqlQuery registra = op.prepara(QStringLiteral("INSERT INTO Ricariche (IDUtente, Importo, "
-                                                       "Quando, Postazione) VALUES (:id, "
-                                                       ":importo, :quando, :postazione)"));
-        registra.bindValue(QStringLiteral(":id"), idUtente);
-        registra.bindValue(QStringLiteral(":importo"), importo);
-        registra.bindValue(QStringLiteral(":quando"), testoDataOra(m_clock.adesso()));
-        registra.bindValue(QStringLiteral(":postazione"), m_postazione);
-        Operazione::esegui(registra);
-        m_archivio.conferma();
-    }
-    if (m_ricaricato)
-        m_ricaricato(idUtente, importo);
+    Operazione op(m_archivio);
+    m_archivio.iniziaTransazione();
+    // The debit's own read and write under the row lock: a workstation debiting the same
+    // customer at the same moment waits, and neither change is lost.
+    const auto saldo = m_archivio.addebita(idUtente, -importo);
+    if (!saldo)
+        return std::nullopt; // closing the operation discards the transaction
+    QSqlQuery registra = op.prepara(QStringLiteral("INSERT INTO Ricariche (IDUtente, Importo, "
+                                                   "Quando, Postazione) VALUES (:id, "
+                                                   ":importo, :quando, :postazione)"));
+    registra.bindValue(QStringLiteral(":id"), idUtente);
+    registra.bindValue(QStringLiteral(":importo"), importo);
+    registra.bindValue(QStringLiteral(":quando"), testoDataOra(m_clock.adesso()));
+    registra.bindValue(QStringLiteral(":postazione"), m_postazione);
+    Operazione::esegui(registra);
+    m_archivio.conferma();
     return saldo;
+}
+
+double Clienti::ricarica(qint32 idUtente, double importo) {
+    const auto saldo = accredita(idUtente, importo);
+    if (!saldo)
+        throw ErroreDati(
+            QStringLiteral("Il cliente %1 non esiste più nell'archivio.").arg(idUtente));
+    if (m_ricaricato)
+        m_ricaricato(idUtente, arrotondaEuro(importo));
+    return *saldo;
 }
 
 QList<RigaRicarica> Clienti::ricariche(qint32 idUtente) {

@@ -59,7 +59,12 @@ public:
     qint32 salva(const RigaUtente& dati, const QString& nuovaPassword);
 
     // Adds `importo` euro to the balance under the row lock the workstations' debit takes, and
-    // records the top-up, both in one transaction. Returns the new balance.
+    // records the top-up, both in one transaction. Returns the new balance, nothing when there
+    // is no such customer. Throws ErroreDati for an amount refused. Tells nobody: for the
+    // credit the manager link has already announced.
+    std::optional<double> accredita(qint32 idUtente, double importo);
+    // The same from the customers' tab: a missing customer is refused (ErroreDati), and
+    // quandoRicaricato() is told once the top-up is committed.
     double ricarica(qint32 idUtente, double importo);
     // The customer's top-ups, newest first.
     QList<RigaRicarica> ricariche(qint32 idUtente);

@@ -256,6 +256,11 @@ void TestGestoreArchivio::ricaricaRegistrataUnaVolta() {
     m_clock.avanzaMs(1000);
     QCOMPARE(m_clienti->ricarica(id, 0.12345), 10.5735);
     QCOMPARE(m_clienti->ricariche(id).first().Importo, 0.1235);
+    // Credit from the workstations' tab: recorded as well; the link announces it, not this.
+    QCOMPARE(*m_clienti->accredita(id, 1), 11.5735);
+    QVERIFY(!m_clienti->accredita(99, 1));
+    QCOMPARE(avvisi.size(), 2);
+    QCOMPARE(conta(QStringLiteral("SELECT count(*) FROM Ricariche")), 3);
 }
 
 void TestGestoreArchivio::ricaricaRifiutata_data() {

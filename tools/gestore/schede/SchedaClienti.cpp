@@ -197,4 +197,12 @@ void SchedaClienti::ricarica() {
     });
 }
 
+void SchedaClienti::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!m_caricato) {
+        m_caricato = true;
+        cerca();
+    }
+}
+
 } // namespace zt::gestore

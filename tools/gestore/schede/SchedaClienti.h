@@ -29,7 +29,12 @@ public:
     void salva();
     void ricarica();
 
+protected:
+    // Read from the archive when first shown, not while the window is being built.
+    void showEvent(QShowEvent* evento) override;
+
 private:
+    bool m_caricato = false;
     void mostra(qint32 idUtente);
 
     Clienti& m_clienti;

@@ -29,7 +29,6 @@ SchedaPreferiti::SchedaPreferiti(PreferitiGestore& preferiti, IMessaggi& messagg
     connect(rimuovi, &QPushButton::clicked, this, &SchedaPreferiti::rimuovi);
     connect(salva, &QPushButton::clicked, this, &SchedaPreferiti::salva);
     connect(ricarica, &QPushButton::clicked, this, &SchedaPreferiti::carica);
-    carica();
 }
 
 void SchedaPreferiti::carica() {
@@ -70,6 +69,14 @@ void SchedaPreferiti::salva() {
     // A refusal keeps the table as edited, so nothing typed is lost.
     if (prova(m_messaggi, [&] { m_preferiti.salva(m_letti, nuovi); }))
         carica();
+}
+
+void SchedaPreferiti::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!m_caricato) {
+        m_caricato = true;
+        carica();
+    }
 }
 
 } // namespace zt::gestore

@@ -26,7 +26,12 @@ public:
     void rimuovi();
     void salva();
 
+protected:
+    // Read from the archive when first shown, not while the window is being built.
+    void showEvent(QShowEvent* evento) override;
+
 private:
+    bool m_caricato = false;
     PreferitiGestore& m_preferiti;
     IMessaggi& m_messaggi;
     QList<RigaPreferito> m_letti; // as the archive held them when the table was filled

@@ -78,7 +78,6 @@ SchedaProgrammi::SchedaProgrammi(Programmi& programmi, IMessaggi& messaggi, QWid
         m_descrizione->setText(p.Descrizione);
         m_exe->setText(p.ExeName);
     });
-    this->carica();
 }
 
 void SchedaProgrammi::carica() {
@@ -157,6 +156,14 @@ void SchedaProgrammi::salvaConcessioni() {
         m_messaggi.MostraMessaggio(
             QStringLiteral("Programmi del cliente %1 salvati.").arg(m_idCliente), mtInformation,
             mbOK);
+}
+
+void SchedaProgrammi::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!m_caricato) {
+        m_caricato = true;
+        carica();
+    }
 }
 
 } // namespace zt::gestore

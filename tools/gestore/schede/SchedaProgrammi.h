@@ -27,7 +27,12 @@ public:
     void caricaConcessioni();
     void salvaConcessioni();
 
+protected:
+    // Read from the archive when first shown, not while the window is being built.
+    void showEvent(QShowEvent* evento) override;
+
 private:
+    bool m_caricato = false;
     Programmi& m_programmi;
     IMessaggi& m_messaggi;
     QList<RigaApplicazione> m_elenco;

@@ -134,4 +134,12 @@ void SchedaSessioni::chiudiSessione() {
         aggiorna();
 }
 
+void SchedaSessioni::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!m_caricato) {
+        m_caricato = true;
+        aggiorna();
+    }
+}
+
 } // namespace zt::gestore
