@@ -68,7 +68,7 @@ QList<VoceCliente> Clienti::cerca(const QString& testo) {
                        "Nome, IDUtente"));
     q.bindValue(QStringLiteral(":id"), numero ? id : -1);
     q.bindValue(QStringLiteral(":m"), motivoContenente(t));
-    Operazione::esegui(q);
+    op.esegui(q);
     QList<VoceCliente> voci;
     while (q.next())
         voci << VoceCliente{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(),
@@ -109,7 +109,7 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
                                                      ":login AND IDUtente <> :id"));
         doppio.bindValue(QStringLiteral(":login"), d.Login);
         doppio.bindValue(QStringLiteral(":id"), d.IDUtente);
-        Operazione::esegui(doppio);
+        op.esegui(doppio);
         if (doppio.next())
             throw ErroreDati(QStringLiteral("Il nome utente \"%1\" è già usato dal cliente %2.")
                                  .arg(d.Login, doppio.value(0).toString()));
@@ -125,7 +125,7 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
         nuovo.bindValue(QStringLiteral(":password"), password);
         nuovo.bindValue(QStringLiteral(":nome"), d.Nome);
         nuovo.bindValue(QStringLiteral(":cognome"), d.Cognome);
-        Operazione::esegui(nuovo);
+        op.esegui(nuovo);
         id = m_archivio.motore().idInserito(nuovo).toInt();
         nuovo.finish();
     }
@@ -149,7 +149,7 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
     if (!password.isEmpty())
         scrivi.bindValue(QStringLiteral(":password"), password);
     scrivi.bindValue(QStringLiteral(":id"), id);
-    Operazione::esegui(scrivi);
+    op.esegui(scrivi);
     m_archivio.conferma();
     return id;
 }
@@ -170,7 +170,7 @@ std::optional<double> Clienti::accredita(qint32 idUtente, double importo) {
     registra.bindValue(QStringLiteral(":importo"), importo);
     registra.bindValue(QStringLiteral(":quando"), testoDataOra(m_clock.adesso()));
     registra.bindValue(QStringLiteral(":postazione"), m_postazione);
-    Operazione::esegui(registra);
+    op.esegui(registra);
     m_archivio.conferma();
     return saldo;
 }
@@ -191,7 +191,7 @@ QList<RigaRicarica> Clienti::ricariche(qint32 idUtente) {
                                             "Postazione FROM Ricariche WHERE IDUtente = :id "
                                             "ORDER BY IDRicarica DESC"));
     q.bindValue(QStringLiteral(":id"), idUtente);
-    Operazione::esegui(q);
+    op.esegui(q);
     QList<RigaRicarica> righe;
     while (q.next())
         righe << RigaRicarica{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(),

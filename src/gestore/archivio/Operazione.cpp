@@ -15,11 +15,22 @@ Operazione::~Operazione() {
 }
 
 QSqlQuery Operazione::prepara(const QString& sql) {
-    return preparaQuery(m_db, sql);
+    try {
+        return preparaQuery(m_db, sql);
+    } catch (const ErroreArchivio&) {
+        m_db.close();
+        throw;
+    }
 }
 
 void Operazione::esegui(QSqlQuery& query) {
-    zt::esegui(query);
+    try {
+        zt::esegui(query);
+    } catch (const ErroreArchivio&) {
+        query.finish();
+        m_db.close();
+        throw;
+    }
 }
 
 QString controllaLunghezza(const QString& testo, int massimo, const QString& nome) {

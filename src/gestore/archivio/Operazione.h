@@ -18,7 +18,9 @@ public:
 };
 
 // One operation of the desk on the archive: opens it, and at the end closes it, which discards
-// a transaction not confirmed (so a failure half-way writes nothing).
+// a transaction not confirmed (so a failure half-way writes nothing). A statement that fails
+// drops the connection, so that the next operation opens a fresh one (a server restarted
+// meanwhile is reached again).
 class Operazione {
 public:
     explicit Operazione(Archivio& archivio);
@@ -29,7 +31,7 @@ public:
     // A prepared statement on the archive's own connection; values only as bound parameters.
     QSqlQuery prepara(const QString& sql);
     // Runs a prepared statement; throws ErroreArchivio with the driver's text.
-    static void esegui(QSqlQuery& query);
+    void esegui(QSqlQuery& query);
 
 private:
     Archivio& m_archivio;

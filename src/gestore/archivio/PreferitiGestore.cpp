@@ -55,13 +55,13 @@ void PreferitiGestore::salva(const QList<RigaPreferito>& letti, const QList<Riga
         throw ErroreDati(QStringLiteral("I preferiti sono stati cambiati da un'altra postazione: "
                                         "ricaricarli e ripetere la modifica."));
     QSqlQuery togli = op.prepara(QStringLiteral("DELETE FROM TabPreferiti"));
-    Operazione::esegui(togli);
+    op.esegui(togli);
     for (const RigaPreferito& p : nuovi) {
         QSqlQuery metti =
             op.prepara(QStringLiteral("INSERT INTO TabPreferiti (Sito, URL) VALUES (:s, :u)"));
         metti.bindValue(QStringLiteral(":s"), p.Sito.trimmed());
         metti.bindValue(QStringLiteral(":u"), p.Url.trimmed());
-        Operazione::esegui(metti);
+        op.esegui(metti);
     }
     m_archivio.conferma();
 }

@@ -25,7 +25,7 @@ QList<RigaApplicazione> Programmi::elenco() {
     Operazione op(m_archivio);
     QSqlQuery q = op.prepara(QStringLiteral("SELECT IDApplicazione, Descrizione, ExeName FROM "
                                             "Applicazioni ORDER BY IDApplicazione"));
-    Operazione::esegui(q);
+    op.esegui(q);
     QList<RigaApplicazione> righe;
     while (q.next())
         righe << RigaApplicazione{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()};
@@ -49,7 +49,7 @@ qint32 Programmi::salva(const RigaApplicazione& programma) {
     q.bindValue(QStringLiteral(":e"), exe);
     if (id != 0)
         q.bindValue(QStringLiteral(":id"), id);
-    Operazione::esegui(q);
+    op.esegui(q);
     if (id == 0)
         id = m_archivio.motore().idInserito(q).toInt();
     else if (q.numRowsAffected() == 0)
@@ -70,7 +70,7 @@ void Programmi::rimuovi(qint32 idApplicazione) {
         QSqlQuery q = op.prepara(QStringLiteral("DELETE FROM %1 WHERE IDApplicazione = :id")
                                      .arg(tabella)); // the table names are fixed
         q.bindValue(QStringLiteral(":id"), idApplicazione);
-        Operazione::esegui(q);
+        op.esegui(q);
     }
     m_archivio.conferma();
 }
@@ -81,7 +81,7 @@ QList<Concessione> Programmi::concessioni(qint32 idUtente) {
     QSqlQuery q = op.prepara(QStringLiteral("SELECT IDApplicazione, Autorun FROM "
                                             "ApplicazioniUtente WHERE IDUtente = :id"));
     q.bindValue(QStringLiteral(":id"), idUtente);
-    Operazione::esegui(q);
+    op.esegui(q);
     QHash<qint32, bool> concessi; // program -> autorun
     while (q.next())
         concessi[q.value(0).toInt()] = concessi.value(q.value(0).toInt()) || booleano(q.value(1));
@@ -109,7 +109,7 @@ void Programmi::impostaConcessioni(qint32 idUtente, const QList<Concessione>& co
     QSqlQuery togli =
         op.prepara(QStringLiteral("DELETE FROM ApplicazioniUtente WHERE IDUtente = :id"));
     togli.bindValue(QStringLiteral(":id"), idUtente);
-    Operazione::esegui(togli);
+    op.esegui(togli);
     for (const Concessione& c : concessioni) {
         if (!c.concessa)
             continue;
@@ -124,7 +124,7 @@ void Programmi::impostaConcessioni(qint32 idUtente, const QList<Concessione>& co
         metti.bindValue(QStringLiteral(":u"), idUtente);
         metti.bindValue(QStringLiteral(":a"), c.IDApplicazione);
         metti.bindValue(QStringLiteral(":auto"), int(c.autorun));
-        Operazione::esegui(metti);
+        op.esegui(metti);
     }
     m_archivio.conferma();
 }

@@ -43,7 +43,7 @@ QList<VoceSessione> StoricoSessioni::cerca(const FiltroSessioni& filtro) {
         q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
     if (!filtro.postazione.trimmed().isEmpty())
         q.bindValue(QStringLiteral(":host"), filtro.postazione.trimmed().toUpper());
-    Operazione::esegui(q);
+    op.esegui(q);
     QList<VoceSessione> righe;
     while (q.next())
         righe << VoceSessione{

@@ -45,6 +45,7 @@ private slots:
     void programmiConcessiComeLiLeggeIlClient();
     void preferitiComeLiLeggeIlClient();
     void ricercaClienti();
+    void riconnessioneDopoUnGuasto();
 
 private:
     bool server() const { return m_motore == TipoMotore::PostgreSQL; }
@@ -534,6 +535,21 @@ void TestGestoreArchivio::ricercaClienti() {
     QCOMPARE(logins(QStringLiteral("%")), QStringList{"100%"});
     QCOMPARE(logins(QStringLiteral("s_i")), QStringList{});
     QCOMPARE(logins(QStringLiteral("' OR 1=1 --")), QStringList{});
+}
+
+void TestGestoreArchivio::riconnessioneDopoUnGuasto() {
+    m_clienti->salva(
+        cliente(QStringLiteral("mario"), QStringLiteral("Mario"), QStringLiteral("Rossi")),
+        QStringLiteral("pw"));
+    QCOMPARE(m_clienti->cerca(QString()).size(), 1);
+    if (server()) {
+        // The server ends the desk's kept connection (restart, network): the operation then
+        // fails with a message, and the next one works on a new connection.
+        m_cluster->interrompiConnessioni();
+        QVERIFY_THROWS_EXCEPTION(ErroreArchivio, m_clienti->cerca(QString()));
+    }
+    QCOMPARE(m_clienti->cerca(QString()).size(), 1);
+    QCOMPARE(m_clienti->ricarica(1, 2), 2.0);
 }
 
 QTEST_GUILESS_MAIN(TestGestoreArchivio)
