@@ -365,6 +365,35 @@ bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso)
     return true;
 }
 
+namespace {
+// Milliseconds kept: the periodic debits' moments come from the clock, not from a text.
+const QString formatoAddebitatoFino = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+} // namespace
+
+void Archivio::segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& fino) {
+    if (!m_transazione)
+        throw ErroreArchivio("Registrazione di un addebito fuori da una transazione");
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
+                                              "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
+                                              "DO UPDATE SET Applicata = excluded.Applicata"));
+    scrivi.bindValue(QStringLiteral(":id"), idAddebiti);
+    scrivi.bindValue(QStringLiteral(":fino"), fino.toString(formatoAddebitatoFino));
+    esegui(scrivi);
+}
+
+std::optional<QDateTime> Archivio::addebitatoFino(const QString& idAddebiti) {
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery cerca =
+        prepara(QStringLiteral("SELECT Applicata FROM ChiusureApplicate WHERE IDVoce = :id"));
+    cerca.bindValue(QStringLiteral(":id"), idAddebiti);
+    esegui(cerca);
+    if (!cerca.next())
+        return std::nullopt;
+    const QDateTime fino = QDateTime::fromString(cerca.value(0).toString(), formatoAddebitatoFino);
+    return fino.isValid() ? std::optional<QDateTime>(fino) : std::nullopt;
+}
+
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
     const QString unaIstruzione = m_motore.addebitoInUnaIstruzione(azzeraSeNegativo);
     if (!unaIstruzione.isEmpty()) {

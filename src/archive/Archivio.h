@@ -80,6 +80,14 @@ public:
     // the debit, it makes every settlement count once whenever the program stops.
     bool segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso);
 
+    // The end of the time a session's periodic debits have charged, kept under `idAddebiti`
+    // (one row per session in the same table as the settlements). Written inside the caller's
+    // transaction, with the debit: after a stop, the archive itself says which slices were
+    // charged, whatever the workstation managed to write down.
+    void segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& fino);
+    // Nothing when no periodic debit of that session was recorded.
+    std::optional<QDateTime> addebitatoFino(const QString& idAddebiti);
+
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();
 

@@ -122,6 +122,21 @@ QStringList fileCon(const QString& cartella, const QByteArray& testo) {
     return trovati;
 }
 
+// A dialog of process `pid` with this title, or 0: like cercaFinestra, but never the desktop
+// lock's backdrop or bar, which carry the program's name too (a dialog is neither as wide as
+// the screen nor a strip).
+unsigned long dialogoDi(const QString& display, const QString& titolo, qint64 pid) {
+    const unsigned long w = cercaFinestra(display, titolo, true, pid);
+    Display* d = w ? XOpenDisplay(display.toLocal8Bit().constData()) : nullptr;
+    if (!d)
+        return 0;
+    XWindowAttributes a{};
+    const bool dialogo = XGetWindowAttributes(d, w, &a) &&
+                         a.width < WidthOfScreen(DefaultScreenOfDisplay(d)) && a.height > 50;
+    XCloseDisplay(d);
+    return dialogo ? w : 0;
+}
+
 // The supervisor's client: its only child process, or 0.
 qint64 figlio(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
@@ -397,13 +412,37 @@ private slots:
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
-        // A stop is told apart from the administrator's close (and from a refused start).
-        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 0);
+        // A stop and a refused start are told apart from the administrator's close (0).
+        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 75);
         QCOMPARE(sentinella.viste(), QStringList{});
         QCOMPARE(pulsanteDestro(m_display), 3); // the desktop lock let the right button go
         // The logged-out restrictions were applied and the workstation's values written back.
         QVERIFY2(c.registro().contains(QStringLiteral("\"NoRun\"=dword:00000000")),
                  qPrintable(c.registro()));
+    }
+
+    // In the kiosk session a refused start is tried again (the supervisor waits longer each
+    // time): once the operator has read the message, a new client shows it again; the X session
+    // never ends by itself, and its stop ends the supervisor.
+    void chioscoRiprovaDopoAvvioRifiutato() {
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display, Guasto::BrowserAssente, {}, true));
+        const QString titolo = QStringLiteral("Zentorival Explorer");
+        qint64 primo = 0;
+        unsigned long dialogo = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((primo = figlio(c.explorer.processId())) > 0 &&
+                                     (dialogo = dialogoDi(m_display, titolo, primo)) != 0,
+                                 90000);
+        chiediChiusura(m_display, dialogo);
+        qint64 secondo = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((secondo = figlio(c.explorer.processId())) > 0 &&
+                                     secondo != primo && dialogoDi(m_display, titolo, secondo) != 0,
+                                 90000);
+        QCOMPARE(c.explorer.state(), QProcess::Running);
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(90000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
     }
 
     // mario logs in through the window; returns when his session row is open and shown.
