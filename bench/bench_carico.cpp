@@ -138,16 +138,25 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
                                                      QStringLiteral("x%1").arg(id));
                 if (!u || a.UtenteGiaConnesso(id))
                     throw ErroreArchivio("login rifiutato");
+                a.preferiti();
                 a.iniziaTransazione();
                 sessioni[e.postazione] =
                     a.aggiungiSessione(id, adesso, QStringLiteral("PC%1").arg(id));
                 a.conferma();
             } else {
+                // As the client: the debit marks the session's charged time with it; the logout
+                // marks its settlement as applied, then closes the row and settles.
+                const qint32 sessione = sessioni[e.postazione];
                 a.iniziaTransazione();
-                if (e.tipo == 2)
-                    a.chiudiSessione(sessioni[e.postazione], id, adesso, QString(), true);
+                if (e.tipo == 2) {
+                    a.segnaVoceGiornale(QStringLiteral("chiusura-%1").arg(sessione), adesso);
+                    a.cercaPerId(id);
+                    a.chiudiSessione(sessione, id, adesso, QString(), true);
+                }
                 if (!a.addebita(id, importoAddebito))
                     throw ErroreArchivio("utente mancante");
+                if (e.tipo == 1)
+                    a.segnaAddebitatoFino(QStringLiteral("addebiti-%1").arg(sessione), adesso);
                 a.conferma();
                 misure.addebitato += importoAddebito;
             }

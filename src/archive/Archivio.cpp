@@ -167,6 +167,7 @@ void Archivio::impostaPercorsoFile(const QString& percorso) {
 
 void Archivio::impostaIndirizzo(const IndirizzoArchivio& indirizzo) {
     scollega();
+    m_chiusurePresenti = false;
     if (indirizzo.motore != m_indirizzo.motore) {
         rimuoviConnessione(m_nomeConnessione);
         m_motore = Motore(indirizzo.motore);
@@ -236,11 +237,13 @@ bool Archivio::aperto() const {
 void Archivio::iniziaTransazione() {
     riprova([this] { eseguiDiretto(m_motore.inizioTransazione()); });
     m_transazione = true;
+    m_chiusureDaConfermare = false;
 }
 
 void Archivio::conferma() {
     eseguiDiretto(QStringLiteral("COMMIT"));
     m_transazione = false;
+    m_chiusurePresenti = m_chiusurePresenti || std::exchange(m_chiusureDaConfermare, false);
 }
 
 void Archivio::annulla() {
@@ -344,9 +347,7 @@ QList<RigaSessione> Archivio::sessioniAperte() {
 bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso) {
     if (!m_transazione)
         throw ErroreArchivio("Registrazione di una chiusura fuori da una transazione");
-    // Created on first use, so that archives made before it need no upgrade (new archives have
-    // it from the start). Unprepared: PostgreSQL cannot prepare a CREATE.
-    eseguiDiretto(tabellaChiusureApplicate);
+    assicuraTabellaChiusure();
     QSqlQuery& cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
                                               "WHERE IDVoce = :id"));
     cerca.bindValue(QStringLiteral(":id"), idVoce);
@@ -373,25 +374,40 @@ const QString formatoAddebitatoFino = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 void Archivio::segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& fino) {
     if (!m_transazione)
         throw ErroreArchivio("Registrazione di un addebito fuori da una transazione");
-    eseguiDiretto(tabellaChiusureApplicate);
-    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
-                                              "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
-                                              "DO UPDATE SET Applicata = excluded.Applicata"));
+    assicuraTabellaChiusure();
+    QSqlQuery& scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
+                                               "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
+                                               "DO UPDATE SET Applicata = excluded.Applicata"));
     scrivi.bindValue(QStringLiteral(":id"), idAddebiti);
     scrivi.bindValue(QStringLiteral(":fino"), fino.toString(formatoAddebitatoFino));
     esegui(scrivi);
+    scrivi.finish();
 }
 
 std::optional<QDateTime> Archivio::addebitatoFino(const QString& idAddebiti) {
-    eseguiDiretto(tabellaChiusureApplicate);
-    QSqlQuery cerca =
+    assicuraTabellaChiusure();
+    QSqlQuery& cerca =
         prepara(QStringLiteral("SELECT Applicata FROM ChiusureApplicate WHERE IDVoce = :id"));
     cerca.bindValue(QStringLiteral(":id"), idAddebiti);
     esegui(cerca);
-    if (!cerca.next())
-        return std::nullopt;
-    const QDateTime fino = QDateTime::fromString(cerca.value(0).toString(), formatoAddebitatoFino);
+    const QString testo = cerca.next() ? cerca.value(0).toString() : QString();
+    cerca.finish();
+    const QDateTime fino = QDateTime::fromString(testo, formatoAddebitatoFino);
     return fino.isValid() ? std::optional<QDateTime>(fino) : std::nullopt;
+}
+
+void Archivio::assicuraTabellaChiusure() {
+    // Created on first use, so that archives made before it need no upgrade (new archives have
+    // it from the start). Unprepared: PostgreSQL cannot prepare a CREATE. Once it is known to be
+    // there it is not asked again: on the server that is a round trip at every debit.
+    if (m_chiusurePresenti)
+        return;
+    eseguiDiretto(tabellaChiusureApplicate);
+    // Inside a transaction the new table exists only once it commits.
+    if (m_transazione)
+        m_chiusureDaConfermare = true;
+    else
+        m_chiusurePresenti = true;
 }
 
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {

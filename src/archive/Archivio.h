@@ -104,6 +104,7 @@ private:
     // runs it once more on a new connection. Only for statements without effect when they fail.
     template <typename F> auto riprova(F istruzione) -> decltype(istruzione());
     void riconnetti();
+    void assicuraTabellaChiusure(); // ChiusureApplicate, created when missing
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
     std::optional<RigaUtente> primoUtente(const QString& condizione,
                                           const QList<std::pair<QString, QVariant>>& valori);
@@ -117,6 +118,8 @@ private:
     bool m_aperto = false; // between apri() and chiudi()
     bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
+    bool m_chiusurePresenti = false;     // ChiusureApplicate is known to exist
+    bool m_chiusureDaConfermare = false; // created in the open transaction
     bool m_daVerificare = false; // kept server connection, no statement sent yet in this operation
     // Statements prepared on the connection, by text. On the server they outlive the
     // operation, as the connection does: Qt's driver otherwise sends PREPARE, EXECUTE and
