@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
                                  regionali.separatoreDecimale(), *impostazioni->codePage});
     registro.ascolta(dove, static_cast<quint16>(numeroPorta));
     ModelloPostazioni modelloPostazioni(registro, config, clock, regionali);
-    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali);
+    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     ModificaImpostazioni modificaImpostazioni(config, messaggi, regionali);
 
     FinestraGestore finestra;

@@ -2,6 +2,7 @@
 
 #include "gestore/postazioni/IArchivioPostazioni.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
+#include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
 #include "session/Importi.h"
 
@@ -10,8 +11,10 @@
 namespace zt {
 
 AzioniPostazioni::AzioniPostazioni(RegistroPostazioni& registro, IArchivioPostazioni* archivio,
-                                   IMessaggi& messaggi, const IRegionalSettings& regionali)
-    : m_registro(registro), m_archivio(archivio), m_messaggi(messaggi), m_regionali(regionali) {}
+                                   IMessaggi& messaggi, const IRegionalSettings& regionali,
+                                   const IClock& clock)
+    : m_registro(registro), m_archivio(archivio), m_messaggi(messaggi), m_regionali(regionali),
+      m_clock(clock) {}
 
 QString AzioniPostazioni::nome(const Postazione& p) {
     return p.nomeComputer.isEmpty() ? p.indirizzo : p.nomeComputer;
@@ -58,9 +61,20 @@ bool AzioniPostazioni::chiudiSessione(int numero) {
                   .arg(p->cliente, nome(*p));
     if (m_messaggi.MostraMessaggio(domanda, mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
+    const QString postazione = nome(*p);
+    const qint32 idSessione = p->idSessione;
     if (!m_registro.inviaChiusura(numero)) {
-        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(*p)));
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(postazione));
         return false;
+    }
+    if (!m_archivio || idSessione == 0)
+        return true;
+    try {
+        m_archivio->chiudiSessione(idSessione, m_clock.adesso());
+    } catch (const std::exception& e) {
+        m_messaggi.messageBox(QStringLiteral("La sessione sulla postazione %1 è terminata, ma "
+                                             "nell'archivio è rimasta aperta: %2")
+                                  .arg(postazione, QString::fromUtf8(e.what())));
     }
     return true;
 }

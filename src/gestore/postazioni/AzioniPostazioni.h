@@ -7,6 +7,7 @@
 namespace zt {
 
 class IArchivioPostazioni;
+class IClock;
 class IMessaggi;
 class IRegionalSettings;
 class RegistroPostazioni;
@@ -17,10 +18,11 @@ struct Postazione;
 class AzioniPostazioni {
 public:
     AzioniPostazioni(RegistroPostazioni& registro, IArchivioPostazioni* archivio,
-                     IMessaggi& messaggi, const IRegionalSettings& regionali);
+                     IMessaggi& messaggi, const IRegionalSettings& regionali, const IClock& clock);
 
-    // Closes the session on the workstation ("TipoMessaggio=3") after the operator's yes.
-    // True when the command was sent.
+    // Closes the session on the workstation ("TipoMessaggio=3") after the operator's yes, and its
+    // row in the archive, which the workstation leaves open on this command. True when the
+    // command was sent.
     bool chiudiSessione(int numero);
     // Adds the typed amount to the customer's balance in the archive and tells the workstation
     // ("TipoMessaggio=6", "Valore"), after the operator's yes. True when both were done.
@@ -40,6 +42,7 @@ private:
     IArchivioPostazioni* m_archivio;
     IMessaggi& m_messaggi;
     const IRegionalSettings& m_regionali;
+    const IClock& m_clock;
 };
 
 } // namespace zt
