@@ -1,8 +1,13 @@
 // zentorival-gestore: the operator station at the shop's desk. The composition root: settings,
 // administrator password, archive, manager link, then the window with its tabs.
 #include "app/ApplicazioneZt.h"
+#include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
 #include "config/Impostazioni.h"
+#include "gestore/archivio/Clienti.h"
+#include "gestore/archivio/PreferitiGestore.h"
+#include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
@@ -15,6 +20,10 @@
 #include "tools/gestore/FinestraGestore.h"
 #include "tools/gestore/SchedaImpostazioni.h"
 #include "tools/gestore/SchedaPostazioni.h"
+#include "tools/gestore/schede/SchedaClienti.h"
+#include "tools/gestore/schede/SchedaPreferiti.h"
+#include "tools/gestore/schede/SchedaProgrammi.h"
+#include "tools/gestore/schede/SchedaSessioni.h"
 #include "ui/MessaggiQt.h"
 #include "ui/TfrmBrowserAdminLogin.h"
 
@@ -100,6 +109,8 @@ int main(int argc, char* argv[]) {
 
     Archivio archivio(indirizzoArchivio(installazione, config.CartellaArchivi));
     try {
+        // The workstations' upgrade, which also adds the desk's record of top-ups.
+        AggiornamentoArchivio(archivio.indirizzo()).VerificaPresenzaCampi();
         archivio.apri();
         archivio.chiudi();
     } catch (const std::exception& e) {
@@ -110,7 +121,11 @@ int main(int argc, char* argv[]) {
     }
 
     NomiComputerDns nomi;
-    ArchivioPostazioni archivioPostazioni(archivio);
+    // Every top-up, from either tab, is recorded with this station's name.
+    gestore::Clienti clienti(archivio, clock, sistema.nomeComputer().toUpper());
+    ArchivioPostazioni archivioPostazioni(archivio, [&clienti](qint32 idUtente, double importo) {
+        return clienti.accredita(idUtente, importo);
+    });
     RegistroPostazioni registro({clock, messaggi, nomi, &archivioPostazioni,
                                  regionali.separatoreDecimale(), *impostazioni->codePage});
     registro.ascolta(dove, static_cast<quint16>(numeroPorta));
@@ -118,11 +133,27 @@ int main(int argc, char* argv[]) {
     AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     ModificaImpostazioni modificaImpostazioni(config, messaggi, regionali);
 
+    // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
+    clienti.quandoRicaricato([&registro](qint32 idUtente, double importo) {
+        for (const Postazione& p : registro.postazioni())
+            if (p.stato == Postazione::Stato::Occupata && p.idUtente == idUtente)
+                registro.inviaCredito(p.numero, importo);
+    });
+    gestore::StoricoSessioni storico(archivio, clock);
+    gestore::Programmi programmi(archivio);
+    gestore::PreferitiGestore preferiti(archivio);
+
     FinestraGestore finestra;
     finestra.aggiungiScheda(new SchedaPostazioni(modelloPostazioni, registro, azioni),
                             QStringLiteral("Postazioni"));
-    // The archive tabs (Clienti, Sessioni, Programmi, Preferiti) are added here, each given the
-    // archive (`archivio`) and the message seam (`messaggi`) by reference.
+    finestra.aggiungiScheda(new gestore::SchedaClienti(clienti, messaggi),
+                            QStringLiteral("Clienti"));
+    finestra.aggiungiScheda(new gestore::SchedaSessioni(storico, messaggi),
+                            QStringLiteral("Sessioni"));
+    finestra.aggiungiScheda(new gestore::SchedaProgrammi(programmi, messaggi),
+                            QStringLiteral("Programmi"));
+    finestra.aggiungiScheda(new gestore::SchedaPreferiti(preferiti, messaggi),
+                            QStringLiteral("Preferiti"));
     finestra.aggiungiScheda(new SchedaImpostazioni(modificaImpostazioni),
                             QStringLiteral("Impostazioni"));
     finestra.show();
