@@ -245,12 +245,14 @@ void TestPostazioni::creditoRifiutato_data() {
     QTest::addColumn<bool>("inSessione");
     QTest::addColumn<QString>("messaggio");
     const QString nonValido = QStringLiteral("Importo non valido: scrivere un numero maggiore di "
-                                             "zero con al più due decimali, ad esempio 2,50.");
+                                             "zero e fino a 1000, con al più due decimali, ad "
+                                             "esempio 2,50.");
     QTest::newRow("lettere") << "due" << true << nonValido;
     QTest::newRow("tre decimali") << "2,505" << true << nonValido;
     QTest::newRow("negativo") << "-1" << true << nonValido;
     QTest::newRow("zero") << "0" << true << nonValido;
     QTest::newRow("vuoto") << "" << true << nonValido;
+    QTest::newRow("oltre il massimo") << "1000,01" << true << nonValido;
     QTest::newRow("senza sessione")
         << "2" << false << QStringLiteral("Sulla postazione %1 non c'è una sessione in corso.");
 }

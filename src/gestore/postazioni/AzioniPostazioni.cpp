@@ -26,7 +26,7 @@ std::optional<double> AzioniPostazioni::leggiImporto(const QString& testo) {
     if (!forma.match(t).hasMatch())
         return std::nullopt;
     const double valore = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    if (valore <= 0 || valore > 10000)
+    if (valore <= 0 || valore > importoMassimo)
         return std::nullopt;
     return valore;
 }
@@ -86,7 +86,8 @@ bool AzioniPostazioni::aggiungiCredito(int numero, const QString& testoImporto) 
     const auto importo = leggiImporto(testoImporto);
     if (!importo) {
         m_messaggi.messageBox(QStringLiteral("Importo non valido: scrivere un numero maggiore di "
-                                             "zero con al più due decimali, ad esempio 2,50."));
+                                             "zero e fino a 1000, con al più due decimali, ad "
+                                             "esempio 2,50."));
         return false;
     }
     // The balance lives in the archive: a credit the archive does not hold would be lost at the

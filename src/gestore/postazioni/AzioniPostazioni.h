@@ -28,8 +28,11 @@ public:
     // ("TipoMessaggio=6", "Valore"), after the operator's yes. True when both were done.
     bool aggiungiCredito(int numero, const QString& testoImporto);
 
+    // Euro per credit: guards against a typo, like the customers' tab's top-up.
+    static constexpr double importoMassimo = 1000.0;
+
     // An amount typed by the operator: digits with at most two decimals after "," or ".",
-    // greater than zero and at most 10000 euro.
+    // greater than zero and at most importoMassimo.
     static std::optional<double> leggiImporto(const QString& testo);
     // How a workstation is named in messages: its computer name, else its address.
     static QString nome(const Postazione& p);
