@@ -30,6 +30,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zt;
@@ -66,8 +69,77 @@ public:
     explicit TestGestoreXvfb(QString display) : m_display(std::move(display)) {}
 
 private slots:
+    void avvioConLaPasswordAmministratore_data();
+    void avvioConLaPasswordAmministratore();
     void loginCreditoEChiusuraConIlClientVero();
 };
+
+void TestGestoreXvfb::avvioConLaPasswordAmministratore_data() {
+    QTest::addColumn<bool>("giusta");
+    QTest::newRow("password giusta dopo una sbagliata") << true;
+    QTest::newRow("password sbagliata, poi Esc") << false;
+}
+
+// The real program: nothing opens before the administrator password of the shared settings; a
+// wrong one gets the client's warning, a right one the window and the link's port.
+void TestGestoreXvfb::avvioConLaPasswordAmministratore() {
+    QFETCH(bool, giusta);
+    QTemporaryDir dir;
+    const QString archivi = dir.filePath(QStringLiteral("archivi"));
+    QProcess demo;
+    demo.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
+    QVERIFY(demo.waitForFinished(60000) && demo.exitCode() == 0);
+    QTcpServer libera; // a free port, given back at once
+    QVERIFY(libera.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 porta = libera.serverPort();
+    libera.close();
+
+    QProcess gestore;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    gestore.setProcessEnvironment(env);
+    gestore.setProcessChannelMode(QProcess::ForwardedChannels);
+    gestore.start(binario("zentorival-gestore"),
+                  {QStringLiteral("--archivi"), archivi, QStringLiteral("--indirizzo"),
+                   QStringLiteral("127.0.0.1"), QStringLiteral("--porta"), QString::number(porta)});
+    QVERIFY(gestore.waitForStarted(30000));
+    const auto ferma = qScopeGuard([&] {
+        gestore.terminate();
+        if (!gestore.waitForFinished(30000))
+            gestore.kill();
+    });
+    QString dialogo;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(dialogo = finestra(m_display, QStringLiteral("Login Amministratore"))).isEmpty(), attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", dialogo}), attesa);
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "30", "sbagliata"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QString avviso;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(avviso = finestra(m_display, QStringLiteral("Attenzione"))).isEmpty(), attesa);
+    QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", avviso}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(finestra(m_display, QStringLiteral("Attenzione")).isEmpty(), attesa);
+    QVERIFY(finestra(m_display, QString::fromUtf8(FinestraGestore::titolo)).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", dialogo}), attesa);
+    if (!giusta) {
+        QVERIFY(test::xdotool(m_display, {"key", "Escape"}));
+        QVERIFY(gestore.waitForFinished(attesa));
+        QCOMPARE(gestore.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gestore.exitCode(), 0);
+        return;
+    }
+    // The typed text is still in the field: replaced by the shipped default password.
+    QVERIFY(test::xdotool(m_display, {"key", "ctrl+a"}));
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "30", "pelorinx"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !finestra(m_display, QString::fromUtf8(FinestraGestore::titolo)).isEmpty(), attesa);
+    QTcpSocket postazione;
+    postazione.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), porta);
+    QVERIFY(postazione.waitForConnected(attesa));
+}
 
 void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
