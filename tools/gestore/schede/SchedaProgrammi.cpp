@@ -87,10 +87,9 @@ void SchedaProgrammi::carica() {
         m_tabella->setRowCount(int(m_elenco.size()));
         for (int r = 0; r < m_elenco.size(); ++r) {
             const RigaApplicazione& p = m_elenco[r];
-            m_tabella->setItem(r, 0, new QTableWidgetItem(QString::number(p.IDApplicazione)));
-            m_tabella->setItem(r, 1, new QTableWidgetItem(p.Descrizione));
-            m_tabella->setItem(r, 2, new QTableWidgetItem(p.ExeName));
+            riempiRiga(m_tabella, r, {QString::number(p.IDApplicazione), p.Descrizione, p.ExeName});
         }
+        m_tabella->resizeColumnsToContents();
     });
 }
 
@@ -141,6 +140,7 @@ void SchedaProgrammi::caricaConcessioni() {
             m_concessioni->setItem(r, 1, spunta(concessioni[r].concessa));
             m_concessioni->setItem(r, 2, spunta(concessioni[r].autorun));
         }
+        m_concessioni->resizeColumnsToContents();
     });
 }
 

@@ -90,9 +90,9 @@ void SchedaSessioni::aggiorna() {
                                     s.Inizio.toString(formato),
                                     s.Fine.toString(formato),
                                     s.SessioneAperta ? QStringLiteral("sì") : QString()};
-            for (int c = 0; c < testi.size(); ++c)
-                m_elenco->setItem(r, c, new QTableWidgetItem(testi[c]));
+            riempiRiga(m_elenco, r, testi);
         }
+        m_elenco->resizeColumnsToContents();
         const QList<TotaleGiorno> totali = StoricoSessioni::totali(m_righe);
         m_totali->setRowCount(int(totali.size()));
         for (int r = 0; r < totali.size(); ++r) {
@@ -100,9 +100,9 @@ void SchedaSessioni::aggiorna() {
             const QStringList testi{t.giorno.toString(QStringLiteral("dd/MM/yyyy")),
                                     QString::number(t.sessioni), QString::number(t.aperte),
                                     StoricoSessioni::durata(t.secondi)};
-            for (int c = 0; c < testi.size(); ++c)
-                m_totali->setItem(r, c, new QTableWidgetItem(testi[c]));
+            riempiRiga(m_totali, r, testi);
         }
+        m_totali->resizeColumnsToContents();
     });
 }
 
