@@ -45,9 +45,10 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                         QStringLiteral("Postazione"), QStringLiteral("Inizio"),
                         QStringLiteral("Fine"), QStringLiteral("Aperta")},
                        QStringLiteral("elenco"), this);
-    m_totali = tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"),
-                        QStringLiteral("Aperte"), QStringLiteral("Tempo")},
-                       QStringLiteral("totali"), this);
+    m_totali =
+        tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"), QStringLiteral("Aperte"),
+                 QStringLiteral("Tempo"), QStringLiteral("Ricariche")},
+                QStringLiteral("totali"), this);
 
     auto* filtri = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{m_perGiorno, m_giorno, m_cliente,
@@ -93,13 +94,13 @@ void SchedaSessioni::aggiorna() {
             riempiRiga(m_elenco, r, testi);
         }
         m_elenco->resizeColumnsToContents();
-        const QList<TotaleGiorno> totali = StoricoSessioni::totali(m_righe);
+        const QList<TotaleGiorno> totali = m_storico.totali(filtro, m_righe);
         m_totali->setRowCount(int(totali.size()));
         for (int r = 0; r < totali.size(); ++r) {
             const TotaleGiorno& t = totali[r];
             const QStringList testi{t.giorno.toString(QStringLiteral("dd/MM/yyyy")),
                                     QString::number(t.sessioni), QString::number(t.aperte),
-                                    StoricoSessioni::durata(t.secondi)};
+                                    StoricoSessioni::durata(t.secondi), euro(t.ricariche)};
             riempiRiga(m_totali, r, testi);
         }
         m_totali->resizeColumnsToContents();
