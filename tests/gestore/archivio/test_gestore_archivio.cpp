@@ -490,6 +490,8 @@ void TestGestoreArchivio::programmiConcessiComeLiLeggeIlClient() {
     QVERIFY_THROWS_EXCEPTION(
         ErroreDati, programmi.salva({0, QString(51, QLatin1Char('d')), QStringLiteral("x")}));
     QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.impostaConcessioni(99, {{1, true, true}}));
+    QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.concessioni(99));
+    QCOMPARE(programmi.descrizioneCliente(id), QStringLiteral("Mario Rossi (mario)"));
     ConnessioneGrezza(m_indirizzo)
         .esegui(QStringLiteral("INSERT INTO Utenti (IDUtente, Login) VALUES (40000, 'alto')"));
     QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.impostaConcessioni(40000, {{1, true, true}}));

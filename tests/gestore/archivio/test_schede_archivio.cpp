@@ -184,6 +184,7 @@ void TestSchedeArchivio::programmiConcessiDalModulo() {
     premi(scheda, "btMostra");
     auto* concessioni = trova<QTableWidget>(scheda, "concessioni");
     QCOMPARE(concessioni->rowCount(), 2);
+    QCOMPARE(trova<QLabel>(scheda, "nomeCliente")->text(), QStringLiteral("mario"));
     concessioni->item(1, 1)->setCheckState(Qt::Checked);
     concessioni->item(1, 2)->setCheckState(Qt::Checked);
     premi(scheda, "btSalvaConcessioni");

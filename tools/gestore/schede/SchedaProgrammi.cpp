@@ -32,6 +32,8 @@ SchedaProgrammi::SchedaProgrammi(Programmi& programmi, IMessaggi& messaggi, QWid
     m_exe->setPlaceholderText(QStringLiteral("Percorso del programma, per esempio /usr/bin/xcalc"));
     m_cliente = campo(QStringLiteral("cliente"), this);
     m_cliente->setPlaceholderText(QStringLiteral("Codice cliente"));
+    m_nomeCliente = new QLabel(this);
+    m_nomeCliente->setObjectName(QStringLiteral("nomeCliente"));
     m_concessioni = tabella({QStringLiteral("Programma"), QStringLiteral("Concesso"),
                              QStringLiteral("Avvio automatico")},
                             QStringLiteral("concessioni"), this);
@@ -58,6 +60,7 @@ SchedaProgrammi::SchedaProgrammi(Programmi& programmi, IMessaggi& messaggi, QWid
     rigaCliente->addWidget(carica);
     auto* destra = new QVBoxLayout;
     destra->addLayout(rigaCliente);
+    destra->addWidget(m_nomeCliente);
     destra->addWidget(m_concessioni);
     destra->addWidget(salvaConcessioni);
     auto* tutto = new QHBoxLayout(this);
@@ -131,6 +134,7 @@ void SchedaProgrammi::caricaConcessioni() {
                 QStringLiteral("Codice cliente non valido: \"%1\".").arg(m_cliente->text()));
         carica();
         const QList<Concessione> concessioni = m_programmi.concessioni(id);
+        m_nomeCliente->setText(m_programmi.descrizioneCliente(id));
         m_idCliente = id;
         m_concessioni->setRowCount(int(concessioni.size()));
         for (int r = 0; r < concessioni.size(); ++r) {
