@@ -36,7 +36,13 @@ void segnaTempo(const char* passo) {
     clock_gettime(CLOCK_BOOTTIME, &ora);
     const double ms =
         static_cast<double>(ora.tv_sec) * 1000.0 + static_cast<double>(ora.tv_nsec) / 1e6;
-    std::fprintf(stderr, "avvio %8.1f ms  %s\n", ms - inizio, passo);
+    // The main thread's own processor time too: on a busy machine the wall clock mostly
+    // measures the wait for a processor.
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const double msCpu =
+        static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+    std::fprintf(stderr, "avvio %8.1f ms (processore %7.1f ms)  %s\n", ms - inizio, msCpu, passo);
 }
 
 } // namespace zt

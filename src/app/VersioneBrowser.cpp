@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -66,7 +67,16 @@ ProvaVersioneBrowser::ProvaVersioneBrowser(const QString& programma, int minima,
         if (m_quandoCambia)
             m_quandoCambia(nuova);
     });
-    m_processo.start(programma, {QStringLiteral("--version")});
+    m_programma = programma;
+    // With a kept answer the question waits until the window is up: Chromium's start would
+    // otherwise take the processor from the client's own start.
+    if (!m_daMemoria)
+        domanda();
+}
+
+void ProvaVersioneBrowser::domanda() {
+    if (m_processo.state() == QProcess::NotRunning)
+        m_processo.start(m_programma, {QStringLiteral("--version")});
 }
 
 ProvaVersioneBrowser::~ProvaVersioneBrowser() {
@@ -77,6 +87,10 @@ ProvaVersioneBrowser::~ProvaVersioneBrowser() {
 }
 
 QString ProvaVersioneBrowser::versione() {
+    if (m_daMemoria && !m_confermaChiesta) {
+        m_confermaChiesta = true;
+        QTimer::singleShot(ritardoConferma, this, [this] { domanda(); });
+    }
     if (m_versione)
         return *m_versione;
     m_versione = QString();

@@ -21,10 +21,10 @@ QString leggiVersioneBrowser(const QString& programma);
 // and runs beside the rest of the start-up. Asking a browser takes a good part of a second
 // (Chromium's launcher script, then Chromium itself), so the answer is kept in `fileMemoria`
 // with the print of the program's file (device, inode, size, modification and change times):
-// while that file is the same, versione() gives the kept answer at once and the question, still
-// running, only confirms it; a different answer reaches quandoCambia() and is kept for the next
-// start. Without a kept answer versione() waits for the question (a wait on the process, no
-// event loop).
+// while that file is the same, versione() gives the kept answer at once and the browser, asked
+// a moment later (once the window is up), only confirms it; a different answer reaches
+// quandoCambia() and is kept for the next start. Without a kept answer versione() waits for the
+// question (a wait on the process, no event loop).
 class ProvaVersioneBrowser final : public QObject, public IBrowserInstallato {
 public:
     ProvaVersioneBrowser(const QString& programma, int minima, QString fileMemoria = {});
@@ -37,15 +37,21 @@ public:
     // The print of a program's file (symbolic links followed); empty when it cannot be read.
     static QString impronta(const QString& programma);
 
+    // How long after the kept answer was given the browser is asked to confirm it.
+    static constexpr int ritardoConferma = 2000;
+
 private:
+    void domanda();
     QString risposta();
     void ricorda(const QString& versione) const;
 
     QProcess m_processo;
+    QString m_programma;
     QString m_impronta;
     QString m_fileMemoria;
     std::optional<QString> m_versione;
     bool m_daMemoria = false;
+    bool m_confermaChiesta = false;
     std::function<void(const QString&)> m_quandoCambia;
     int m_minima;
 };
