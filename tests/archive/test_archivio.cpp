@@ -493,7 +493,9 @@ void TestArchivio::addebitiConcorrentiNonSiPerdono() {
 
 void TestArchivio::connessioneTenutaSoloSulServer() {
     const IndirizzoArchivio indirizzo = nuovoArchivio();
-    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b")));
+    const double saldo = 2;
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                            QString(), saldo));
     Archivio archivio(indirizzo);
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
@@ -503,14 +505,29 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     QCOMPARE(QSqlDatabase::database(archivio.nomeConnessione(), false).isOpen(), server());
     if (!server())
         return;
-    // The server ends the connection (restart, network): the next operation fails, and the
-    // one after it works on a new connection.
+    // The server ends the idle connection (an administrator, a cut) or restarts between two
+    // operations: the next operation, a read or a debit, finds out at its first statement and
+    // works on a new connection.
     m_cluster->interrompiConnessioni();
     archivio.apri();
+    QVERIFY(archivio.cercaPerId(1).has_value());
+    archivio.chiudi();
+    m_cluster->riavvia();
+    archivio.apri();
+    archivio.iniziaTransazione();
+    QCOMPARE(archivio.addebita(1, 0.5), saldo - 0.5);
+    archivio.conferma();
+    archivio.chiudi();
+    // Lost in the middle of an operation: that operation fails, whatever it did is undone, and
+    // the one after it works on a new connection.
+    archivio.apri();
+    archivio.iniziaTransazione();
+    QCOMPARE(archivio.addebita(1, 0.25), saldo - 0.75);
+    m_cluster->interrompiConnessioni();
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
     archivio.chiudi();
     archivio.apri();
-    QVERIFY(archivio.cercaPerId(1).has_value());
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, saldo - 0.5);
 }
 
 void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {

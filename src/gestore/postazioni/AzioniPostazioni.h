@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <optional>
+
+namespace zt {
+
+class IArchivioPostazioni;
+class IMessaggi;
+class IRegionalSettings;
+class RegistroPostazioni;
+struct Postazione;
+
+// The operator's commands to a workstation, each confirmed first. Refusals and confirmations go
+// through the message seam, so their Italian texts are what tests read.
+class AzioniPostazioni {
+public:
+    AzioniPostazioni(RegistroPostazioni& registro, IArchivioPostazioni* archivio,
+                     IMessaggi& messaggi, const IRegionalSettings& regionali);
+
+    // Closes the session on the workstation ("TipoMessaggio=3") after the operator's yes.
+    // True when the command was sent.
+    bool chiudiSessione(int numero);
+    // Adds the typed amount to the customer's balance in the archive and tells the workstation
+    // ("TipoMessaggio=6", "Valore"), after the operator's yes. True when both were done.
+    bool aggiungiCredito(int numero, const QString& testoImporto);
+
+    // An amount typed by the operator: digits with at most two decimals after "," or ".",
+    // greater than zero and at most 10000 euro.
+    static std::optional<double> leggiImporto(const QString& testo);
+    // How a workstation is named in messages: its computer name, else its address.
+    static QString nome(const Postazione& p);
+
+private:
+    // The row of a workstation in session, or null after telling the operator why not.
+    const Postazione* inSessione(int numero);
+
+    RegistroPostazioni& m_registro;
+    IArchivioPostazioni* m_archivio;
+    IMessaggi& m_messaggi;
+    const IRegionalSettings& m_regionali;
+};
+
+} // namespace zt
