@@ -60,7 +60,8 @@ bool finestraDelBlocco(Display* d, unsigned long w) {
 }
 
 // The smallest window with exactly this title, or 0. With `pid`, only the shown windows of that
-// process; with `soloDialoghi`, never the desktop lock's own windows.
+// process; with `soloDialoghi`, never the desktop lock's own windows, nor a window as wide as
+// the screen or a strip.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
                             bool soloVisibili = false, qint64 pid = 0, bool soloDialoghi = false) {
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
@@ -88,6 +89,9 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
             const unsigned long w = riga.toULong();
             XWindowAttributes a{};
             if (!w || !XGetWindowAttributes(d, w, &a) || (soloDialoghi && finestraDelBlocco(d, w)))
+                continue;
+            if (soloDialoghi &&
+                (a.width >= WidthOfScreen(DefaultScreenOfDisplay(d)) || a.height <= 50))
                 continue;
             const long area = static_cast<long>(a.width) * a.height;
             if (!scelta || area < minima) {
@@ -141,21 +145,6 @@ QStringList fileCon(const QString& cartella, const QByteArray& testo) {
             trovati << f.fileName();
     }
     return trovati;
-}
-
-// A dialog of process `pid` with this title, or 0: like cercaFinestra, but never the desktop
-// lock's backdrop or bar, which carry the program's name too (a dialog is neither as wide as
-// the screen nor a strip).
-unsigned long dialogoDi(const QString& display, const QString& titolo, qint64 pid) {
-    const unsigned long w = cercaFinestra(display, titolo, true, pid);
-    Display* d = w ? XOpenDisplay(display.toLocal8Bit().constData()) : nullptr;
-    if (!d)
-        return 0;
-    XWindowAttributes a{};
-    const bool dialogo = XGetWindowAttributes(d, w, &a) &&
-                         a.width < WidthOfScreen(DefaultScreenOfDisplay(d)) && a.height > 50;
-    XCloseDisplay(d);
-    return dialogo ? w : 0;
 }
 
 // The supervisor's client: its only child process, or 0.
@@ -456,13 +445,15 @@ private slots:
         const QString titolo = QStringLiteral("Zentorival Explorer");
         qint64 primo = 0;
         unsigned long dialogo = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((primo = figlio(c.explorer.processId())) > 0 &&
-                                     (dialogo = dialogoDi(m_display, titolo, primo)) != 0,
-                                 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (primo = figlio(c.explorer.processId())) > 0 &&
+                (dialogo = cercaFinestra(m_display, titolo, true, primo, true)) != 0,
+            90000);
         chiediChiusura(m_display, dialogo);
         qint64 secondo = 0;
         QTRY_VERIFY_WITH_TIMEOUT((secondo = figlio(c.explorer.processId())) > 0 &&
-                                     secondo != primo && dialogoDi(m_display, titolo, secondo) != 0,
+                                     secondo != primo &&
+                                     cercaFinestra(m_display, titolo, true, secondo, true) != 0,
                                  90000);
         QCOMPARE(c.explorer.state(), QProcess::Running);
         c.explorer.terminate();
