@@ -1,15 +1,21 @@
 // Load of many workstations on one archive, with time compressed: every simulated workstation
 // has its own archive connection (SQLite: opened and closed around each operation; PostgreSQL:
-// kept, as the client does) and does what a workstation does: a login (all workstations within
-// the first real second), a debit every 30 s of simulated time, a logout with the final debit.
-// Prints p50, p99 and the largest time of each operation, the errors, and checks that every
-// charge landed exactly once: the sum of the debits done equals the sum of the balance changes.
+// kept, as the client does, opened when the workstation starts, 16 at a time, before the clock)
+// and does what a workstation does: a login (all workstations within the first real second), a
+// debit every 30 s of simulated time, a logout with the final debit. Prints p50, p99 and the
+// largest time of each operation, the errors, and checks that every charge landed exactly once:
+// the sum of the debits done equals the sum of the balance changes. With PostgreSQL it also
+// prints the memory of the server's processes and of this program, per connection.
 //
 //   bench_carico [--motore sqlite|postgresql] [--postazioni N] [--minuti M] [--compressione K]
 //                [--fili T]
-// K: simulated seconds per real second (default 30: a debit per workstation every second).
-// T: threads that drive the workstations (default 32); each workstation stays on one thread.
-// PostgreSQL runs on a private server started for the run (as for the tests).
+// K: simulated seconds per real second (default 30: a debit per workstation every second, K
+// times the debits of N real workstations; 1 is the real rate).
+// T: threads that drive the workstations (default 32); each workstation stays on one thread, so
+// a thread serves N/T workstations one operation at a time.
+// PostgreSQL runs on a private server started for the run (as for the tests), with room for N
+// connections; a few thousand need `ulimit -n` above N for this program (it raises its own soft
+// limit to the hard one).
 
 #include "ClusterPostgres.h"
 #include "archive/Archivio.h"
@@ -18,15 +24,20 @@
 #include "archive/Valori.h"
 
 #include <QCoreApplication>
-#include <QMutex>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <latch>
 #include <map>
 #include <memory>
 #include <queue>
 #include <random>
+#include <semaphore>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -68,9 +79,19 @@ struct Evento {
     bool operator>(const Evento& e) const { return quando > e.quando; }
 };
 
-// One thread's workstations, in time order.
+double millisecondiDa(Orologio::time_point avvio) {
+    return std::chrono::duration<double, std::milli>(Orologio::now() - avvio).count();
+}
+
+// One thread's workstations, in time order. The server's workstations connect first; then the
+// thread says it is ready and waits for the common start.
+// Workstations switched on at the same moment: more would only make the server's start-up
+// (authentication is deliberately costly) time out, which is no figure of the load.
+std::counting_semaphore<> accensioni(16);
+
 void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, int passo,
-           Orologio::time_point inizio, Misure& misure) {
+           std::latch& pronti, std::shared_future<Orologio::time_point> partenza,
+           std::latch& finiti, std::shared_future<void> congedo, Misure& misure) {
     std::mt19937 caso(primo);
     std::uniform_real_distribution<double> uniforme(0, 1);
     const double periodo = 30 / p.compressione;         // real seconds between debits
@@ -79,9 +100,25 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
     std::map<int, qint32> sessioni;
     std::priority_queue<Evento, std::vector<Evento>, std::greater<>> coda;
     for (int i = primo; i < p.postazioni; i += passo) {
-        archivi[i] = std::make_unique<Archivio>(indirizzo);
+        auto archivio = std::make_unique<Archivio>(indirizzo);
+        if (indirizzo.motore == TipoMotore::PostgreSQL) {
+            accensioni.acquire();
+            const auto avvio = Orologio::now();
+            try {
+                archivio->apri();
+                archivio->chiudi();
+                misure.tempi["connessione"].push_back(millisecondiDa(avvio));
+            } catch (const std::exception& ex) {
+                if (misure.errori["connessione"]++ < 3)
+                    std::fprintf(stderr, "connessione %d: %s\n", i + 1, ex.what());
+            }
+            accensioni.release();
+        }
+        archivi[i] = std::move(archivio);
         coda.push({uniforme(caso), i, 0});
     }
+    pronti.count_down();
+    const Orologio::time_point inizio = partenza.get();
     while (!coda.empty()) {
         const Evento e = coda.top();
         coda.pop();
@@ -115,8 +152,7 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
                 misure.addebitato += importoAddebito;
             }
             a.chiudi();
-            misure.tempi[nome].push_back(
-                std::chrono::duration<double, std::milli>(Orologio::now() - avvio).count());
+            misure.tempi[nome].push_back(millisecondiDa(avvio));
         } catch (const std::exception& ex) {
             a.chiudi();
             if (misure.errori[nome]++ < 3)
@@ -128,6 +164,9 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
             coda.push(e.quando + periodo < fine ? Evento{e.quando + periodo, e.postazione, 1}
                                                 : Evento{fine + uniforme(caso), e.postazione, 2});
     }
+    // The connections stay until the memory of all workstations after their work is measured.
+    finiti.count_down();
+    congedo.wait();
     archivi.clear();
 }
 
@@ -176,6 +215,39 @@ void preparaUtenti(const IndirizzoArchivio& indirizzo, int n) {
     rimuoviConnessione(nome);
 }
 
+// Kilobytes of memory of the processes that are only theirs (proportional set size), summed
+// over `pid` and every process below it.
+long memoriaAlbero(qint64 pid) {
+    QList<qint64> processi{pid};
+    long kb = 0;
+    for (qsizetype i = 0; i < processi.size(); ++i) {
+        QFile stato(QStringLiteral("/proc/%1/smaps_rollup").arg(processi[i]));
+        if (stato.open(QIODevice::ReadOnly))
+            for (const QByteArray& riga : stato.readAll().split('\n'))
+                if (riga.startsWith("Pss:"))
+                    kb += riga.mid(4).trimmed().split(' ').first().toLong();
+        QDirIterator fili(QStringLiteral("/proc/%1/task").arg(processi[i]),
+                          QDir::Dirs | QDir::NoDotAndDotDot);
+        while (fili.hasNext()) {
+            QFile figli(fili.next() + QStringLiteral("/children"));
+            if (figli.open(QIODevice::ReadOnly))
+                for (const QByteArray& f : figli.readAll().split(' '))
+                    if (f.trimmed().toLongLong() > 0)
+                        processi << f.trimmed().toLongLong();
+        }
+    }
+    return kb;
+}
+
+// Each server connection is a socket of this program.
+void alzaLimiteFile() {
+    rlimit limite{};
+    if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+        limite.rlim_cur = limite.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limite);
+    }
+}
+
 Parametri leggiParametri(const QStringList& a) {
     Parametri p;
     for (int i = 1; i + 1 < a.size(); i += 2) {
@@ -213,12 +285,27 @@ int main(int argc, char** argv) {
         preparaUtenti(indirizzo, p.postazioni);
         const double prima = sommaSaldi(indirizzo);
 
+        alzaLimiteFile();
         std::vector<Misure> misure(static_cast<size_t>(p.fili));
         std::vector<std::thread> fili;
-        const auto inizio = Orologio::now() + std::chrono::milliseconds(500);
+        std::latch pronti(p.fili);
+        std::latch finiti(p.fili);
+        std::promise<void> fine;
+        const std::shared_future<void> congedo = fine.get_future().share();
+        std::promise<Orologio::time_point> via;
+        const std::shared_future<Orologio::time_point> partenza = via.get_future().share();
         for (int f = 0; f < p.fili; ++f)
-            fili.emplace_back(guida, std::cref(indirizzo), std::cref(p), f, p.fili, inizio,
+            fili.emplace_back(guida, std::cref(indirizzo), std::cref(p), f, p.fili,
+                              std::ref(pronti), partenza, std::ref(finiti), congedo,
                               std::ref(misure[static_cast<size_t>(f)]));
+        pronti.wait();
+        via.set_value(Orologio::now() + std::chrono::milliseconds(500));
+        // Memory with every workstation still connected after its work (each server process
+        // has grown its caches by then).
+        finiti.wait();
+        const long memoriaServer = server ? memoriaAlbero(cluster->pid()) : 0;
+        const long memoriaProgramma = memoriaAlbero(QCoreApplication::applicationPid());
+        fine.set_value();
         for (std::thread& t : fili)
             t.join();
         Misure tutte;
@@ -232,7 +319,9 @@ int main(int argc, char** argv) {
         std::printf("%-10s %8s %10s %10s %10s %7s\n", "operazione", "numero", "p50 ms", "p99 ms",
                     "max ms", "errori");
         int errori = 0;
-        for (const char* op : {"login", "addebito", "logout"}) {
+        for (const char* op : {"connessione", "login", "addebito", "logout"}) {
+            if (!server && op == std::string("connessione"))
+                continue;
             const auto& t = tutte.tempi[op];
             errori += tutte.errori[op];
             std::printf("%-10s %8zu %10.2f %10.2f %10.2f %7d\n", op, t.size(), percentile(t, 0.5),
@@ -243,6 +332,13 @@ int main(int argc, char** argv) {
         const double addebitato = arrotondaEuro(tutte.addebitato);
         const bool esatto = std::abs(variazione - addebitato) < 0.00005;
         std::printf("ritardo massimo del simulatore: %.0f ms\n", tutte.ritardoMassimo);
+        if (server)
+            std::printf("memoria alla fine, ancora collegati: server %.0f MB (%.0f kB per "
+                        "connessione), questo programma %.0f MB (%.0f kB per postazione)\n",
+                        static_cast<double>(memoriaServer) / 1024,
+                        static_cast<double>(memoriaServer) / p.postazioni,
+                        static_cast<double>(memoriaProgramma) / 1024,
+                        static_cast<double>(memoriaProgramma) / p.postazioni);
         std::printf("addebiti: somma addebitata %.4f, variazione dei saldi %.4f: %s\n", addebitato,
                     variazione, esatto ? "ognuno una volta sola" : "DIFFERENZA");
         return esatto && errori == 0 ? 0 : 1;

@@ -47,6 +47,11 @@ chmod 0600 "$STAGE/etc/zentorival/installazione.ini"
 grep -q '^CartellaProgramma=' "$STAGE/etc/zentorival/installazione.ini"
 grep -q '^AvvioClienti=' "$STAGE/etc/zentorival/installazione.ini"
 
+# Chromium's managed policies (what keeps customers inside the web; docs/chromium.md), where
+# Debian's Chromium reads them.
+install -D -m 0644 dist/chromium/zentorival.json \
+  "$STAGE/etc/chromium/policies/managed/zentorival.json"
+
 # The X session and the X server settings of the kiosk.
 install -D -m 0644 dist/chiosco/zentorival-chiosco.desktop \
   "$STAGE/usr/share/xsessions/zentorival-chiosco.desktop"
@@ -63,7 +68,8 @@ sed -e "s/@VERSIONE@/$VERSIONE/" -e "s/@DATA@/$(date -R -u -d "@$SOURCE_DATE_EPO
 
 # Maintainer scripts and control file.
 install -m 0755 dist/debian/postinst dist/debian/postrm "$STAGE/DEBIAN/"
-echo /etc/zentorival/installazione.ini >"$STAGE/DEBIAN/conffiles"
+printf '%s\n' /etc/zentorival/installazione.ini /etc/chromium/policies/managed/zentorival.json \
+  >"$STAGE/DEBIAN/conffiles"
 mkdir -p "$LAVORO/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$NOME" "$NOME" >"$LAVORO/debian/control"
 ESEGUIBILI=()

@@ -31,9 +31,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace zt {
@@ -46,6 +48,12 @@ void cursoreAttesa(bool attivo) {
         QApplication::restoreOverrideCursor();
 }
 
+// The home folder of an account, or empty.
+QString cartellaAccount(uint utente) {
+    const passwd* pw = ::getpwuid(static_cast<uid_t>(utente));
+    return pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
+}
+
 OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     OpzioniChromium o;
     o.eseguibile = installazione.browser;
@@ -54,6 +62,14 @@ OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     o.cartellaProfili = QDir::homePath() + QStringLiteral("/.cache/zentorival/browser");
     QDir().mkpath(o.cartellaProfili);
     ProfiloChromium::rimuoviRimasti(o.cartellaProfili);
+    // A kiosk installation runs the browser, like every customer program, under the customers'
+    // account, through the starter that becomes that account: the account that owns it. Its
+    // profiles are made in that account's home (the supervisor's call of the starter removes
+    // what a killed client left there).
+    if (!installazione.avvioClienti.isEmpty()) {
+        o.avvioClienti = installazione.avvioClienti;
+        o.cartellaProfiliClienti = cartellaAccount(QFileInfo(o.avvioClienti).ownerId());
+    }
     return o;
 }
 
@@ -110,7 +126,7 @@ int avviaClient(int argc, char* argv[]) {
         // On a screen the operator reads why; headless runs (support scripts) end at once.
         if (!QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
             messaggi.messageBox(QString::fromLocal8Bit(e.what()));
-        return 2;
+        return esitoAvvioRifiutato;
     }
     const Installazione& installazione = impostazioni->installazione;
     TClientConfig& client = *impostazioni->client;
@@ -158,7 +174,7 @@ int avviaClient(int argc, char* argv[]) {
     CollegamentoFinestra collegamentoFinestra(collegamento);
     DialoghiOperatore dialoghi(config, client, messaggi);
 
-    int esito = 0;
+    int esito = esitoAvvioRifiutato;
     {
         TfrmBrowserLogin frmBrowserLogin(
             ServiziFinestra{client, config, messaggi, criteri, winLock, collegamentoFinestra,
@@ -206,8 +222,8 @@ int avviaClient(int argc, char* argv[]) {
         frmBrowserLogin.collegaSessione(nullptr);
     }
     browser.chiudi();
-    // A stop by signal is told apart from the administrator's close (a kiosk's supervisor
-    // starts the client again unless the stop was its own).
+    // A stop by signal and a refused start are told apart from the administrator's close (0):
+    // a kiosk's supervisor starts the client again unless the stop was its own.
     return fine.perSegnale() ? esitoArresto : esito;
 }
 

@@ -78,6 +78,9 @@ void AggiornamentoArchivio::VerificaPresenzaCampi() {
         if (!tabellaPresente(QStringLiteral("ApplicazioniUtente")))
             creaApplicazioniUtente();
         passiSuiCampi();
+        // The desk's record of top-ups; older archives lack it, the workstation never reads it.
+        if (!tabellaPresente(QStringLiteral("Ricariche")))
+            esegui(tabellaRicariche(m_motore));
         zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <utility>
 
 namespace zt {
 
@@ -83,7 +84,7 @@ Archivio::Archivio(IndirizzoArchivio indirizzo)
 }
 
 Archivio::~Archivio() {
-    chiudi();
+    scollega();
     rimuoviConnessione(m_nomeConnessione);
 }
 
@@ -93,22 +94,56 @@ QSqlDatabase connessione(const QString& nome) {
 }
 } // namespace
 
-QSqlQuery Archivio::prepara(const QString& sql) {
+QSqlQuery& Archivio::prepara(const QString& sql) {
     QSqlDatabase db = connessione(m_nomeConnessione);
     if (!m_aperto || !db.isOpen())
         throw ErroreArchivio("Connessione all'archivio non aperta");
+    m_daVerificare = false;
+    const auto trovata = m_istruzioni.find(sql);
+    if (trovata != m_istruzioni.end())
+        return trovata->second;
     try {
-        return preparaQuery(db, sql);
+        return m_istruzioni.emplace(sql, preparaQuery(db, sql)).first->second;
     } catch (const ErroreArchivio&) {
         m_guasta = true;
         throw;
     }
 }
 
+template <typename F> auto Archivio::riprova(F istruzione) -> decltype(istruzione()) {
+    if (!std::exchange(m_daVerificare, false))
+        return istruzione();
+    try {
+        return istruzione();
+    } catch (const ErroreArchivio&) {
+        // Most likely the server ended the idle connection; a genuine error comes back again.
+    }
+    riconnetti();
+    return istruzione();
+}
+
+void Archivio::riconnetti() {
+    scollega();
+    QSqlDatabase db = connessione(m_nomeConnessione);
+    apriConnessione(db, m_indirizzo);
+    m_aperto = true;
+}
+
+QSqlQuery& Archivio::leggi(const QString& sql, const QList<std::pair<QString, QVariant>>& valori) {
+    return riprova([&]() -> QSqlQuery& {
+        QSqlQuery& query = prepara(sql);
+        for (const auto& [nome, valore] : valori)
+            query.bindValue(nome, valore);
+        esegui(query);
+        return query;
+    });
+}
+
 void Archivio::eseguiDiretto(const QString& sql) {
     QSqlDatabase db = connessione(m_nomeConnessione);
     if (!m_aperto || !db.isOpen())
         throw ErroreArchivio("Connessione all'archivio non aperta");
+    m_daVerificare = false;
     try {
         zt::esegui(db, sql);
     } catch (const ErroreArchivio&) {
@@ -144,16 +179,22 @@ void Archivio::apri() {
     if (m_aperto)
         return;
     QSqlDatabase db = connessione(m_nomeConnessione);
+    // Texts with a user's number written in would pile up over the days: start again.
+    if (m_istruzioni.size() >= 32)
+        m_istruzioni.clear();
     if (m_guasta || !db.isOpen()) {
         m_guasta = false;
+        m_istruzioni.clear();
         apriConnessione(db, m_indirizzo);
+        m_daVerificare = false;
+    } else {
+        m_daVerificare = m_motore.server();
     }
     m_aperto = true;
 }
 
 void Archivio::chiudi() {
-    QSqlDatabase db = connessione(m_nomeConnessione);
-    if (db.isOpen() && m_transazione) {
+    if (QSqlDatabase db = connessione(m_nomeConnessione); db.isOpen() && m_transazione) {
         QSqlQuery annulla(db);
         if (!annulla.exec(QStringLiteral("ROLLBACK")))
             m_guasta = true;
@@ -166,13 +207,26 @@ void Archivio::chiudi() {
 }
 
 void Archivio::scollega() {
-    QSqlDatabase db = connessione(m_nomeConnessione);
-    if (db.isOpen() && m_transazione)
-        QSqlQuery(QStringLiteral("ROLLBACK"), db);
+    m_daVerificare = false;
+    {
+        QSqlDatabase db = connessione(m_nomeConnessione);
+        if (db.isOpen() && m_transazione)
+            QSqlQuery(QStringLiteral("ROLLBACK"), db);
+    }
     m_transazione = false;
     m_aperto = false;
     m_guasta = false;
-    db.close();
+    if (m_motore.server() && !m_istruzioni.empty()) {
+        // The server forgets a session's statements with the session. Dropping Qt's connection
+        // first spares each statement a DEALLOCATE, which on a lost connection only fails with
+        // a warning on stderr.
+        rimuoviConnessione(m_nomeConnessione);
+        m_istruzioni.clear();
+        QSqlDatabase::addDatabase(m_motore.driver(), m_nomeConnessione);
+        return;
+    }
+    m_istruzioni.clear(); // SQLite: before the file is closed
+    connessione(m_nomeConnessione).close();
 }
 
 bool Archivio::aperto() const {
@@ -180,7 +234,7 @@ bool Archivio::aperto() const {
 }
 
 void Archivio::iniziaTransazione() {
-    eseguiDiretto(m_motore.inizioTransazione());
+    riprova([this] { eseguiDiretto(m_motore.inizioTransazione()); });
     m_transazione = true;
 }
 
@@ -198,16 +252,16 @@ void Archivio::annulla() {
 
 std::optional<RigaUtente> Archivio::primoUtente(const QString& condizione,
                                                 const QList<std::pair<QString, QVariant>>& valori) {
-    QSqlQuery q =
-        prepara(QStringLiteral("SELECT ") + campiUtente + QStringLiteral(" FROM Utenti WHERE ") +
-                condizione + QStringLiteral(" ORDER BY ") +
-                m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1"));
-    for (const auto& [nome, valore] : valori)
-        q.bindValue(nome, valore);
-    esegui(q);
-    if (!q.next())
-        return std::nullopt;
-    return leggiUtente(q);
+    QSqlQuery& q =
+        leggi(QStringLiteral("SELECT ") + campiUtente + QStringLiteral(" FROM Utenti WHERE ") +
+                  condizione + QStringLiteral(" ORDER BY ") +
+                  m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1"),
+              valori);
+    std::optional<RigaUtente> utente;
+    if (q.next())
+        utente = leggiUtente(q);
+    q.finish();
+    return utente;
 }
 
 std::optional<RigaUtente> Archivio::cercaPerCredenziali(const QString& login,
@@ -231,20 +285,23 @@ std::optional<RigaUtente> Archivio::cercaPerId(qint32 idUtente) {
 }
 
 bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
-    QSqlQuery q = prepara(testoSessioneAperta(idUtente));
-    esegui(q);
-    return q.next();
+    QSqlQuery& q = leggi(testoSessioneAperta(idUtente));
+    const bool aperta = q.next();
+    q.finish();
+    return aperta;
 }
 
 qint32 Archivio::aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host) {
-    QSqlQuery q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
-                                         "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
-                          m_motore.restituisci(QStringLiteral("IDSessione")));
+    QSqlQuery& q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
+                                          "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
+                           m_motore.restituisci(QStringLiteral("IDSessione")));
     q.bindValue(QStringLiteral(":id"), idUtente);
     q.bindValue(QStringLiteral(":inizio"), testoDataOra(inizio));
     q.bindValue(QStringLiteral(":host"), host);
     esegui(q);
-    return m_motore.idInserito(q).toInt();
+    const qint32 id = m_motore.idInserito(q).toInt();
+    q.finish();
+    return id;
 }
 
 bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTime& fine,
@@ -253,7 +310,7 @@ bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTim
                                  ":log WHERE IDSessione = :sessione AND IDUtente = :utente");
     if (soloSeAperta)
         sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0) <> 0");
-    QSqlQuery q = prepara(sql);
+    QSqlQuery& q = prepara(sql);
     q.bindValue(QStringLiteral(":fine"), testoDataOra(fine));
     q.bindValue(QStringLiteral(":log"), log);
     q.bindValue(QStringLiteral(":sessione"), idSessione);
@@ -263,24 +320,24 @@ bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTim
 }
 
 std::optional<RigaSessione> Archivio::sessione(qint32 idSessione) {
-    QSqlQuery q = prepara(QStringLiteral("SELECT ") + campiSessione +
-                          QStringLiteral(" FROM Sessioni WHERE "
-                                         "IDSessione = :id"));
-    q.bindValue(QStringLiteral(":id"), idSessione);
-    esegui(q);
-    if (!q.next())
-        return std::nullopt;
-    return leggiSessione(q);
+    QSqlQuery& q = leggi(QStringLiteral("SELECT ") + campiSessione +
+                             QStringLiteral(" FROM Sessioni WHERE IDSessione = :id"),
+                         {{QStringLiteral(":id"), idSessione}});
+    std::optional<RigaSessione> riga;
+    if (q.next())
+        riga = leggiSessione(q);
+    q.finish();
+    return riga;
 }
 
 QList<RigaSessione> Archivio::sessioniAperte() {
-    QSqlQuery q = prepara(QStringLiteral("SELECT ") + campiSessione +
-                          QStringLiteral(" FROM Sessioni WHERE SessioneAperta <> 0 ORDER BY "
-                                         "IDSessione"));
-    esegui(q);
+    QSqlQuery& q = leggi(QStringLiteral("SELECT ") + campiSessione +
+                         QStringLiteral(" FROM Sessioni WHERE SessioneAperta <> 0 ORDER BY "
+                                        "IDSessione"));
     QList<RigaSessione> righe;
     while (q.next())
         righe << leggiSessione(q);
+    q.finish();
     return righe;
 }
 
@@ -290,48 +347,90 @@ bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso)
     // Created on first use, so that archives made before it need no upgrade (new archives have
     // it from the start). Unprepared: PostgreSQL cannot prepare a CREATE.
     eseguiDiretto(tabellaChiusureApplicate);
-    QSqlQuery cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
-                                             "WHERE IDVoce = :id"));
+    QSqlQuery& cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
+                                              "WHERE IDVoce = :id"));
     cerca.bindValue(QStringLiteral(":id"), idVoce);
     esegui(cerca);
-    if (cerca.next())
-        return false;
+    const bool giaSegnata = cerca.next();
     cerca.finish();
-    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate "
-                                              "(IDVoce, Applicata) VALUES "
-                                              "(:id, :quando)"));
+    if (giaSegnata)
+        return false;
+    QSqlQuery& scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate "
+                                               "(IDVoce, Applicata) VALUES "
+                                               "(:id, :quando)"));
     scrivi.bindValue(QStringLiteral(":id"), idVoce);
     scrivi.bindValue(QStringLiteral(":quando"), testoDataOra(adesso));
     esegui(scrivi);
+    scrivi.finish();
     return true;
 }
 
+namespace {
+// Milliseconds kept: the periodic debits' moments come from the clock, not from a text.
+const QString formatoAddebitatoFino = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+} // namespace
+
+void Archivio::segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& fino) {
+    if (!m_transazione)
+        throw ErroreArchivio("Registrazione di un addebito fuori da una transazione");
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
+                                              "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
+                                              "DO UPDATE SET Applicata = excluded.Applicata"));
+    scrivi.bindValue(QStringLiteral(":id"), idAddebiti);
+    scrivi.bindValue(QStringLiteral(":fino"), fino.toString(formatoAddebitatoFino));
+    esegui(scrivi);
+}
+
+std::optional<QDateTime> Archivio::addebitatoFino(const QString& idAddebiti) {
+    eseguiDiretto(tabellaChiusureApplicate);
+    QSqlQuery cerca =
+        prepara(QStringLiteral("SELECT Applicata FROM ChiusureApplicate WHERE IDVoce = :id"));
+    cerca.bindValue(QStringLiteral(":id"), idAddebiti);
+    esegui(cerca);
+    if (!cerca.next())
+        return std::nullopt;
+    const QDateTime fino = QDateTime::fromString(cerca.value(0).toString(), formatoAddebitatoFino);
+    return fino.isValid() ? std::optional<QDateTime>(fino) : std::nullopt;
+}
+
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
+    const QString unaIstruzione = m_motore.addebitoInUnaIstruzione(azzeraSeNegativo);
+    if (!unaIstruzione.isEmpty()) {
+        // One statement is atomic by itself: no transaction of its own is needed.
+        QSqlQuery& q = prepara(unaIstruzione);
+        q.bindValue(QStringLiteral(":importo"), importo);
+        q.bindValue(QStringLiteral(":id"), idUtente);
+        esegui(q);
+        std::optional<double> saldo;
+        if (q.next())
+            saldo = q.value(0).toDouble();
+        q.finish();
+        return saldo;
+    }
     // Read and write under one write lock, also when the caller has no transaction open.
     const bool propria = !m_transazione;
     if (propria)
         iniziaTransazione();
     try {
-        // On the server the row stays locked until the end of the transaction, so a second
-        // workstation debiting the same user waits and then reads the new balance.
-        QSqlQuery leggi =
+        QSqlQuery& lettura =
             prepara(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
                     m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1") +
                     m_motore.bloccoRiga());
-        leggi.bindValue(QStringLiteral(":id"), idUtente);
-        esegui(leggi);
-        if (!leggi.next()) {
+        lettura.bindValue(QStringLiteral(":id"), idUtente);
+        esegui(lettura);
+        if (!lettura.next()) {
             if (propria)
                 annulla();
             return std::nullopt;
         }
-        double saldo = arrotondaEuro(leggi.value(0).toDouble() - importo);
+        double saldo = arrotondaEuro(lettura.value(0).toDouble() - importo);
         if (azzeraSeNegativo && saldo < 0)
             saldo = 0;
-        leggi.finish();
-        QSqlQuery scrivi = prepara(QStringLiteral("UPDATE Utenti SET Saldo = "
-                                                  ":saldo WHERE IDUtente = "
-                                                  ":id"));
+        lettura.finish();
+        QSqlQuery& scrivi = prepara(QStringLiteral("UPDATE Utenti SET Saldo = "
+                                                   ":saldo WHERE IDUtente = "
+                                                   ":id"));
         scrivi.bindValue(QStringLiteral(":saldo"), saldo);
         scrivi.bindValue(QStringLiteral(":id"), idUtente);
         esegui(scrivi);
@@ -346,23 +445,22 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
 }
 
 QList<RigaProgramma> Archivio::programmiUtente(qint32 idUtente) {
-    QSqlQuery q = prepara(testoProgrammi);
-    q.bindValue(QStringLiteral(":IDUtente"), idUtente);
-    esegui(q);
+    QSqlQuery& q = leggi(testoProgrammi, {{QStringLiteral(":IDUtente"), idUtente}});
     QList<RigaProgramma> righe;
     while (q.next())
         righe << RigaProgramma{campo(q, "Descrizione").toString(), campo(q, "ExeName").toString(),
                                booleano(campo(q, "AutoRun"))};
+    q.finish();
     return righe;
 }
 
 QList<RigaPreferito> Archivio::preferiti() {
-    QSqlQuery q = prepara(QStringLiteral("SELECT * FROM TabPreferiti ORDER BY ") +
-                          m_motore.ordineRighe(QString()));
-    esegui(q);
+    QSqlQuery& q =
+        leggi(QStringLiteral("SELECT * FROM TabPreferiti ORDER BY ") + m_motore.ordineRighe({}));
     QList<RigaPreferito> righe;
     while (q.next())
         righe << RigaPreferito{campo(q, "Sito").toString(), campo(q, "URL").toString()};
+    q.finish();
     return righe;
 }
 

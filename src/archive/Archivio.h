@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -21,8 +22,11 @@ public:
 // both engines. The caller opens and closes it around each operation; every value is a bound
 // parameter. Opening never creates the database file.
 // With PostgreSQL, closing keeps the server connection (a new one costs a TCP connect,
-// authentication and TLS) and only ends the transaction; a connection on which a statement
-// failed is dropped at closing and opened afresh by the next operation.
+// authentication and TLS) and its prepared statements, and only ends the transaction. A kept
+// connection that the server ended while the workstation was idle (a restart, a cut) shows at
+// the operation's first statement, which has no effect yet (BEGIN or a read): it is sent once
+// more on a new connection. A statement failing later fails its operation; that connection is
+// dropped at closing and the next operation opens afresh.
 class Archivio {
 public:
     static constexpr const char* nomeFile = "ZentorivalExplorer.mdb";
@@ -76,6 +80,14 @@ public:
     // the debit, it makes every settlement count once whenever the program stops.
     bool segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso);
 
+    // The end of the time a session's periodic debits have charged, kept under `idAddebiti`
+    // (one row per session in the same table as the settlements). Written inside the caller's
+    // transaction, with the debit: after a stop, the archive itself says which slices were
+    // charged, whatever the workstation managed to write down.
+    void segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& fino);
+    // Nothing when no periodic debit of that session was recorded.
+    std::optional<QDateTime> addebitatoFino(const QString& idAddebiti);
+
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();
 
@@ -83,7 +95,15 @@ public:
     QString nomeConnessione() const { return m_nomeConnessione; }
 
 private:
-    QSqlQuery prepara(const QString& sql);
+    // The statement prepared on the open connection, kept until the connection closes (on the
+    // server across operations): a reference, valid until the next apri().
+    QSqlQuery& prepara(const QString& sql);
+    // Prepares, binds and runs a statement that only reads; see riprova().
+    QSqlQuery& leggi(const QString& sql, const QList<std::pair<QString, QVariant>>& valori = {});
+    // Runs `istruzione`; when it was the first statement on a kept server connection and failed,
+    // runs it once more on a new connection. Only for statements without effect when they fail.
+    template <typename F> auto riprova(F istruzione) -> decltype(istruzione());
+    void riconnetti();
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
     std::optional<RigaUtente> primoUtente(const QString& condizione,
                                           const QList<std::pair<QString, QVariant>>& valori);
@@ -97,6 +117,11 @@ private:
     bool m_aperto = false; // between apri() and chiudi()
     bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
+    bool m_daVerificare = false; // kept server connection, no statement sent yet in this operation
+    // Statements prepared on the connection, by text. On the server they outlive the
+    // operation, as the connection does: Qt's driver otherwise sends PREPARE, EXECUTE and
+    // DEALLOCATE, three round trips, for every statement.
+    std::map<QString, QSqlQuery> m_istruzioni;
 };
 
 } // namespace zt

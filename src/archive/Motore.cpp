@@ -158,6 +158,20 @@ QString Motore::bloccoRiga() const {
     return server() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+QString Motore::addebitoInUnaIstruzione(bool azzeraSeNegativo) const {
+    if (!server())
+        return {};
+    // Same meaning as reading the balance and writing it back rounded: the UPDATE takes the
+    // row lock, reads the latest committed balance and rounds to the Currency's 4 decimals
+    // (half away from zero, as round() does on NUMERIC); an empty balance counts as 0, as it
+    // reads. CAST, not "::", which Qt would take for a placeholder.
+    const QString nuovo =
+        QStringLiteral("round(COALESCE(Saldo, 0) - CAST(:importo AS NUMERIC), 4)");
+    return QStringLiteral("UPDATE Utenti SET Saldo = ") +
+           (azzeraSeNegativo ? QStringLiteral("GREATEST(%1, 0)").arg(nuovo) : nuovo) +
+           QStringLiteral(" WHERE IDUtente = :id RETURNING Saldo");
+}
+
 QString Motore::ordineRighe(const QString& contatore) const {
     // A table without counter keeps on the server only the physical order of its rows.
     if (server())

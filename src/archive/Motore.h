@@ -53,6 +53,11 @@ public:
     QString inizioTransazione() const;
     // Appended to a SELECT whose row is read and then written in the same transaction.
     QString bloccoRiga() const;
+    // The debit as one statement that locks the user's row, reads and writes its balance and
+    // returns the new one (parameters :importo and :id), or empty when the engine does it in
+    // two (SQLite, whose write transaction already holds the whole file). One statement is one
+    // round trip to the server instead of two, and the row is locked for less time.
+    QString addebitoInUnaIstruzione(bool azzeraSeNegativo) const;
     // The order rows were added in: SQLite's rowid, PostgreSQL's counter field (empty: none).
     QString ordineRighe(const QString& contatore) const;
 

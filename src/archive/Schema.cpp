@@ -20,6 +20,13 @@ QString tipo::intero(const QString& campo) {
     return QStringLiteral("INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(campo);
 }
 
+QString tabellaRicariche(const Motore& m) {
+    using namespace tipo;
+    return QStringLiteral("CREATE TABLE Ricariche (IDRicarica %1, IDUtente %2, Importo %3, "
+                          "Quando %4, Postazione %5)")
+        .arg(m.contatore(), lungo, m.valuta(), dataOra, testo(100));
+}
+
 namespace {
 
 // Field order is the order an upgraded archive ends up with.
@@ -62,7 +69,12 @@ QList<std::pair<QString, QString>> tabelleArchivio() {
             {QStringLiteral("Applicazioni"), QStringLiteral("IDApplicazione")},
             {QStringLiteral("ApplicazioniUtente"), QStringLiteral("IDApplicazioneUtente")},
             {QStringLiteral("TabPreferiti"), QString()},
+            {QStringLiteral("Ricariche"), QStringLiteral("IDRicarica")},
             {QStringLiteral("ChiusureApplicate"), QString()}};
+}
+
+bool tabellaFacoltativa(const QString& tabella) {
+    return tabella == QLatin1String("Ricariche") || tabella == QLatin1String("ChiusureApplicate");
 }
 
 void creaIndiciRicerca(QSqlDatabase& db) {
@@ -118,6 +130,7 @@ void creaTabelle(QSqlDatabase& db, bool senzaDati) {
         throw ErroreArchivio("Il database contiene già un archivio");
     for (const QString& sql : tabelle(m))
         esegui(db, sql);
+    esegui(db, tabellaRicariche(m));
     esegui(db, tabellaChiusureApplicate);
     // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
     // peers and the client read as the browser.

@@ -8,11 +8,16 @@
 namespace zt {
 
 struct IndirizzoArchivio;
+class Motore;
 
 // The settlements of the workstations' journals already applied (one row per settlement).
 inline const QString tabellaChiusureApplicate =
     QStringLiteral("CREATE TABLE IF NOT EXISTS ChiusureApplicate (IDVoce VARCHAR(64) PRIMARY KEY, "
                    "Applicata TEXT)");
+
+// The balance top-ups made at the operator's desk: when, how much, by which station. The
+// workstation never reads it; the upgrade adds it to older archives.
+QString tabellaRicariche(const Motore& motore);
 
 // Column types of the archive, named after the types the tables were designed with; the
 // counter and money types differ between engines (Motore).
@@ -31,8 +36,10 @@ QString intero(const QString& campo);                            // 16-bit, rang
 void creaArchivioNuovo(const IndirizzoArchivio& indirizzo, bool senzaDati = false);
 void creaArchivioNuovo(const QString& percorsoFile);
 // The archive's tables in the order their rows can be copied, with each table's counter field
-// (empty when it has none). ChiusureApplicate, last, is missing from archives older than it.
+// (empty when it has none). Ricariche and ChiusureApplicate, last, are missing from archives
+// older than them (tabellaFacoltativa).
 QList<std::pair<QString, QString>> tabelleArchivio();
+bool tabellaFacoltativa(const QString& tabella);
 
 // Writes a `Utenti` row with the given IDUtente (0: the archive assigns the next one).
 // For tests, demos and the admin tool. Throws ErroreArchivio.

@@ -2,6 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "config/IniFile.h"
+#include "session/Importi.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace zt {
 
@@ -24,7 +27,11 @@ QJsonObject inJson(const ChiusuraInSospeso& v) {
             {QStringLiteral("Log"), v.Log},
             {QStringLiteral("ChiudiSessione"), v.chiudiSessione},
             {QStringLiteral("Importo"), v.importo},
-            {QStringLiteral("AzzeraSeNegativo"), v.azzeraSeNegativo}};
+            {QStringLiteral("AzzeraSeNegativo"), v.azzeraSeNegativo},
+            {QStringLiteral("IDAddebiti"), v.IDAddebiti},
+            {QStringLiteral("AddebitatoFino"),
+             v.AddebitatoFino.toString(QString::fromLatin1(formatoData))},
+            {QStringLiteral("CostoOrario"), v.CostoOrario}};
 }
 
 std::optional<ChiusuraInSospeso> daJson(const QJsonObject& o) {
@@ -37,6 +44,12 @@ std::optional<ChiusuraInSospeso> daJson(const QJsonObject& o) {
     v.chiudiSessione = o.value(QStringLiteral("ChiudiSessione")).toBool(true);
     v.importo = o.value(QStringLiteral("Importo")).toDouble();
     v.azzeraSeNegativo = o.value(QStringLiteral("AzzeraSeNegativo")).toBool();
+    v.IDAddebiti = o.value(QStringLiteral("IDAddebiti")).toString();
+    v.AddebitatoFino = QDateTime::fromString(o.value(QStringLiteral("AddebitatoFino")).toString(),
+                                             QString::fromLatin1(formatoData));
+    v.CostoOrario = o.value(QStringLiteral("CostoOrario")).toDouble();
+    if (!v.IDAddebiti.isEmpty() && !v.AddebitatoFino.isValid())
+        return std::nullopt;
     if (v.IDUtente == 0 || !v.Fine.isValid())
         return std::nullopt;
     // Entries written before identifiers existed get one made of what they settle, the same at
@@ -76,6 +89,10 @@ std::optional<QList<ChiusuraInSospeso>> leggi(const QString& percorso) {
 
 QString nuovoIdVoce() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString idAddebitiSessione(qint32 idSessione, qint32 idUtente) {
+    return QStringLiteral("addebiti-%1-%2").arg(idSessione).arg(idUtente);
 }
 
 GiornaleChiusure::GiornaleChiusure(QString cartella) : m_cartella(std::move(cartella)) {}
@@ -136,15 +153,27 @@ void GiornaleChiusure::passo(const char* nome) const {
         m_passo(nome);
 }
 
-bool GiornaleChiusure::applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce) {
+ChiusuraInSospeso GiornaleChiusure::secondoGliAddebiti(Archivio& archivio, ChiusuraInSospeso voce) {
+    if (voce.IDAddebiti.isEmpty())
+        return voce;
+    const auto fino = archivio.addebitatoFino(voce.IDAddebiti);
+    if (!fino || *fino <= voce.AddebitatoFino)
+        return voce;
+    voce.Fine = std::max(voce.Fine, *fino);
+    voce.importo = costoPeriodo(fino->msecsTo(voce.Fine), voce.CostoOrario);
+    return voce;
+}
+
+bool GiornaleChiusure::applicaVoce(Archivio& archivio, const ChiusuraInSospeso& scritta) {
     archivio.iniziaTransazione();
     try {
         passo("transazione");
-        if (!archivio.segnaVoceGiornale(voce.IDVoce, voce.Fine)) {
+        if (!archivio.segnaVoceGiornale(scritta.IDVoce, scritta.Fine)) {
             archivio.annulla();
             return false;
         }
         passo("registrazione");
+        const ChiusuraInSospeso voce = secondoGliAddebiti(archivio, scritta);
         // An entry that closes its session row settles only a row still open: one closed
         // already was settled by whoever closed it (entries written before identifiers existed
         // rely on this).

@@ -11,6 +11,8 @@ class Archivio;
 
 // A fresh identifier for a settlement.
 QString nuovoIdVoce();
+// The archive's key of the end of the time a session's periodic debits charged.
+QString idAddebitiSessione(qint32 idSessione, qint32 idUtente);
 
 // A settlement of a logout, written to the journal before the archive takes it: applied exactly
 // once, at logout or later.
@@ -23,6 +25,12 @@ struct ChiusuraInSospeso {
     bool chiudiSessione = true;    // close the session row (false: the manager closed it)
     double importo = 0.0;          // last slice of time to debit
     bool azzeraSeNegativo = false; // prepaid user whose balance may not end below 0
+    // Set for the settlement of a session whose client died: `importo` charges the time from
+    // `AddebitatoFino` to `Fine` at `CostoOrario`, unless the archive (`IDAddebiti`) shows a
+    // periodic debit that charged further, committed after the workstation last wrote down.
+    QString IDAddebiti;
+    QDateTime AddebitatoFino;
+    double CostoOrario = 0.0;
 
     bool operator==(const ChiusuraInSospeso&) const = default;
 };
@@ -55,6 +63,9 @@ public:
     // Applies one entry in its own transaction; false when the archive had it already. Throws
     // on archive errors, after rolling back.
     bool applicaVoce(Archivio& archivio, const ChiusuraInSospeso& voce);
+    // The entry as the archive's own record of the periodic debits has it: a session whose
+    // debits charged past `AddebitatoFino` is closed no earlier and charged only from there.
+    static ChiusuraInSospeso secondoGliAddebiti(Archivio& archivio, ChiusuraInSospeso voce);
 
     // Steps of applying an entry, named to the observer (tests stop the program there).
     using OsservatorePassi = std::function<void(const char* passo)>;

@@ -74,6 +74,11 @@ ChiusuraInSospeso SessioneInCorso::chiusuraDopoInterruzione(const SessioneRegist
     c.chiudiSessione = true;
     c.importo = costoPeriodo(s.UltimoAddebito.msecsTo(c.Fine), costoOrario);
     c.azzeraSeNegativo = s.azzeraSeNegativo;
+    // A periodic debit may have been committed after the record's last write: the archive's
+    // own mark of it decides when the entry is applied.
+    c.IDAddebiti = idAddebitiSessione(s.IDSessione, s.IDUtente);
+    c.AddebitatoFino = s.UltimoAddebito;
+    c.CostoOrario = costoOrario;
     return c;
 }
 

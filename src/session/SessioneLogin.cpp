@@ -285,16 +285,31 @@ void SessioneLogin::TimerAddebitoTimer() {
         const auto saldo = m_c.archivio.addebita(
             m_c.clientConfig.IDUtenteCorrente,
             costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario));
+        passo("addebito");
+        // With the debit, in its transaction: the archive knows what was charged even if this
+        // program stops before it writes the record of the session again.
+        if (saldo)
+            m_c.archivio.segnaAddebitatoFino(idAddebitiSessione(m_c.clientConfig.IDSessioneCorrente,
+                                                                m_c.clientConfig.IDUtenteCorrente),
+                                             adesso);
+        passo("segno");
         m_c.archivio.conferma();
+        passo("conferma");
         m_c.archivio.chiudi();
         if (saldo) {
             s.UltimoAddebito = adesso;
             registraSessione(adesso);
         }
+        passo("registrazione");
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
         m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
     }
+}
+
+void SessioneLogin::passo(const char* nome) const {
+    if (m_passo)
+        m_passo(nome);
 }
 
 // ---- logout --------------------------------------------------------------------------------

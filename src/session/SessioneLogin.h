@@ -87,6 +87,10 @@ public:
     // throws: what cannot be applied waits for the next time.
     void applicaGiornale();
     GiornaleChiusure& giornale() { return m_giornale; }
+    // Steps of the periodic debit, named to the observer (tests stop the program there).
+    void osservaPassi(GiornaleChiusure::OsservatorePassi osservatore) {
+        m_passo = std::move(osservatore);
+    }
 
     static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
 
@@ -108,6 +112,7 @@ private:
     void applicaGiornaleAperto(const QString& tranne = {});
     void registraSessione(const QDateTime& momento);
     void riprendiSessioneInterrotta();
+    void passo(const char* nome) const;
 
     ContestoSessione m_c;
     GiornaleChiusure m_giornale;
@@ -115,6 +120,7 @@ private:
     QDateTime m_ultimoBattito;         // last time the open session's record was written
     bool m_registroNonScritto = false; // its failure is reported once, not every tick
     std::optional<Avviso> m_avviso;
+    GiornaleChiusure::OsservatorePassi m_passo;
     AvvisoCredito m_avvisoCredito{m_c.messaggi};
 };
 

@@ -2,13 +2,17 @@
 // box asks for the administrator password, the shipped default ends the program; a start
 // refused before the window is in use ends the program without ever showing a login window. The
 // same client in the kiosk session (session script and supervisor): killed during a customer's
-// session, it comes back locked and the session is settled once.
+// session, it comes back locked and the session is settled once. The same client on an archive on
+// a PostgreSQL server.
+#include "Archivi.h"
+#include "ClusterPostgres.h"
 #include "support/PostazioneClient.h"
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +60,8 @@ bool finestraDelBlocco(Display* d, unsigned long w) {
 }
 
 // The smallest window with exactly this title, or 0. With `pid`, only the shown windows of that
-// process; with `soloDialoghi`, never the desktop lock's own windows.
+// process; with `soloDialoghi`, never the desktop lock's own windows, nor a window as wide as
+// the screen or a strip.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
                             bool soloVisibili = false, qint64 pid = 0, bool soloDialoghi = false) {
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
@@ -85,6 +90,9 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
             XWindowAttributes a{};
             if (!w || !XGetWindowAttributes(d, w, &a) || (soloDialoghi && finestraDelBlocco(d, w)))
                 continue;
+            if (soloDialoghi &&
+                (a.width >= WidthOfScreen(DefaultScreenOfDisplay(d)) || a.height <= 50))
+                continue;
             const long area = static_cast<long>(a.width) * a.height;
             if (!scelta || area < minima) {
                 scelta = w;
@@ -94,6 +102,49 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     }
     XCloseDisplay(d);
     return scelta;
+}
+
+// The process and every process it started, then theirs, and so on.
+QList<qint64> albero(qint64 pid) {
+    QList<qint64> processi{pid};
+    for (qsizetype i = 0; i < processi.size(); ++i) {
+        QDirIterator fili(QStringLiteral("/proc/%1/task").arg(processi[i]),
+                          QDir::Dirs | QDir::NoDotAndDotDot);
+        while (fili.hasNext()) {
+            QFile figli(fili.next() + QStringLiteral("/children"));
+            if (!figli.open(QIODevice::ReadOnly))
+                continue;
+            for (const QString& f :
+                 QString::fromLatin1(figli.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (!processi.contains(f.toLongLong()))
+                    processi << f.toLongLong();
+        }
+    }
+    return processi;
+}
+
+// The command lines and environments of these processes that contain `testo`.
+QStringList processiCon(const QList<qint64>& processi, const QByteArray& testo) {
+    QStringList trovati;
+    for (const qint64 pid : processi)
+        for (const char* parte : {"cmdline", "environ"}) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(parte)));
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(testo))
+                trovati << f.fileName();
+        }
+    return trovati;
+}
+
+// The files under `cartella` that contain `testo`.
+QStringList fileCon(const QString& cartella, const QByteArray& testo) {
+    QStringList trovati;
+    QDirIterator it(cartella, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(testo))
+            trovati << f.fileName();
+    }
+    return trovati;
 }
 
 // The supervisor's client: its only child process, or 0.
@@ -178,6 +229,8 @@ struct ClientDiProva {
     test::PostazioneClient postazione;
     const QString& archivi = postazione.archivi;
     QProcess explorer;
+    QList<QPair<QByteArray, QByteArray>> sostituzioni; // more installation values
+    QString uscita; // when set: the client's output and errors go to this file
 
     ~ClientDiProva() {
         // Whatever happened, the client does not outlive the test.
@@ -191,7 +244,6 @@ struct ClientDiProva {
     // kiosk session script, under the supervisor.
     bool avvia(const QString& display, Guasto guasto = Guasto::Nessuno,
                const std::function<bool()>& prima = {}, bool chiosco = false) {
-        QList<QPair<QByteArray, QByteArray>> sostituzioni;
         if (guasto == Guasto::BrowserAssente)
             sostituzioni.append({"Browser=", postazione.dir.filePath("assente").toUtf8()});
         if (!postazione.prepara(display, qEnvironmentVariable("ZT_BIN_DIR"),
@@ -209,7 +261,12 @@ struct ClientDiProva {
         }
         if (prima && !prima())
             return false;
-        explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (uscita.isEmpty()) {
+            explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+        } else {
+            explorer.setStandardOutputFile(uscita, QIODevice::Append);
+            explorer.setStandardErrorFile(uscita, QIODevice::Append);
+        }
         if (chiosco) {
             QProcessEnvironment env = postazione.ambiente;
             env.insert(QStringLiteral("ZT_SUPERVISORE"), binario("zentorival-supervisore"));
@@ -370,13 +427,39 @@ private slots:
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
-        // A stop is told apart from the administrator's close (and from a refused start).
-        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 0);
+        // A stop and a refused start are told apart from the administrator's close (0).
+        QCOMPARE(c.explorer.exitCode(), arresto ? 143 : 75);
         QCOMPARE(sentinella.viste(), QStringList{});
         QCOMPARE(pulsanteDestro(m_display), 3); // the desktop lock let the right button go
         // The logged-out restrictions were applied and the workstation's values written back.
         QVERIFY2(c.registro().contains(QStringLiteral("\"NoRun\"=dword:00000000")),
                  qPrintable(c.registro()));
+    }
+
+    // In the kiosk session a refused start is tried again (the supervisor waits longer each
+    // time): once the operator has read the message, a new client shows it again; the X session
+    // never ends by itself, and its stop ends the supervisor.
+    void chioscoRiprovaDopoAvvioRifiutato() {
+        ClientDiProva c;
+        QVERIFY(c.avvia(m_display, Guasto::BrowserAssente, {}, true));
+        const QString titolo = QStringLiteral("Zentorival Explorer");
+        qint64 primo = 0;
+        unsigned long dialogo = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (primo = figlio(c.explorer.processId())) > 0 &&
+                (dialogo = cercaFinestra(m_display, titolo, true, primo, true)) != 0,
+            90000);
+        chiediChiusura(m_display, dialogo);
+        qint64 secondo = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((secondo = figlio(c.explorer.processId())) > 0 &&
+                                     secondo != primo &&
+                                     cercaFinestra(m_display, titolo, true, secondo, true) != 0,
+                                 90000);
+        QCOMPARE(c.explorer.state(), QProcess::Running);
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(90000));
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(c.explorer.exitCode(), 0);
     }
 
     // mario logs in through the window; returns when his session row is open and shown.
@@ -517,6 +600,84 @@ private slots:
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
         QCOMPARE(c.explorer.exitCode(), 0);
         QCOMPARE(::kill(static_cast<pid_t>(nuovo), 0), -1);
+    }
+
+    // The whole client on an archive on a PostgreSQL server ([Archivio] Motore=postgresql, the
+    // password only as PasswordArchivio of the installation file): mario logs in through the
+    // login window, is debited, the server restarts during his session, and he leaves with
+    // "Uscita": the session row on the server was opened, closed and charged once for its time.
+    // The password shows on no command line, environment, log or other file on the way.
+    void accessoEUscitaSulServer() {
+        test::ClusterPostgres cluster;
+        const QByteArray password(test::ClusterPostgres::password);
+        // Every statement and connection goes to the server's log, which must not show it.
+        for (const char* sql : {"ALTER SYSTEM SET log_statement = 'all'",
+                                "ALTER SYSTEM SET log_connections = on", "SELECT pg_reload_conf()"})
+            cluster.comeAmministratore(QString::fromLatin1(sql));
+        const IndirizzoArchivio server = cluster.creaDatabase(QStringLiteral("zentorival"));
+        QProcess demo;
+        demo.setProcessChannelMode(QProcess::MergedChannels);
+        demo.start(binario("zentorival-archivio"),
+                   {"--password-stdin", "demo", server.descrizione()});
+        demo.write(password + '\n');
+        demo.closeWriteChannel();
+        QVERIFY(demo.waitForFinished(120000));
+        const QByteArray uscitaDemo = demo.readAll();
+        QVERIFY2(demo.exitCode() == 0, uscitaDemo.constData());
+        QVERIFY(!uscitaDemo.contains(password));
+
+        ClientDiProva c;
+        c.sostituzioni = {{"Motore=", "postgresql"},
+                          {"Server=", "127.0.0.1"},
+                          {"Porta=", QByteArray::number(cluster.porta())}};
+        c.uscita = c.postazione.dir.filePath(QStringLiteral("uscita.txt"));
+        // The archive folder keeps only the shared settings of the demo.
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno,
+                        [&] { return QFile::remove(c.postazione.fileArchivio()); }));
+        const auto valore = [&](const QString& sql) {
+            return test::ConnessioneGrezza(server).valore(sql).toString();
+        };
+        const QString saldo = QStringLiteral("SELECT Saldo FROM Utenti WHERE Login = 'mario'");
+        const double saldoPrima = valore(saldo).toDouble();
+        QVERIFY(c.accedi(m_display, QStringLiteral("mario"), QStringLiteral("rossi")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            valore(QStringLiteral("SELECT count(*) FROM Sessioni WHERE SessioneAperta <> 0")),
+            QStringLiteral("1"), 90000);
+        unsigned long finestra = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Mario Rossi")) != 0, 60000);
+        // Client, browser and server at work: the password is in none of their command lines.
+        QCOMPARE(processiCon(albero(c.explorer.processId()) + albero(cluster.pid()), password),
+                 QStringList());
+
+        // Right after the first periodic debit, so that the next one is far: the server
+        // restarts, and the logout after it works on a new connection.
+        QTRY_VERIFY_WITH_TIMEOUT(valore(saldo).toDouble() < saldoPrima, 90000);
+        cluster.riavvia();
+        QVERIFY(test::xdotool(m_display, {"mousemove", "--window", QString::number(finestra), "157",
+                                          "7", "click", "1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            valore(QStringLiteral("SELECT count(*) FROM Sessioni WHERE SessioneAperta = 0 AND "
+                                  "Fine IS NOT NULL AND Log LIKE '%*%'")),
+            QStringLiteral("1"), 90000);
+        QCOMPARE(valore(QStringLiteral("SELECT count(*) FROM Sessioni")), QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(cercaFinestra(m_display, "Autenticazione", true) != 0, 60000);
+        const double saldoDopo = valore(saldo).toDouble();
+        const double ore = valore(QStringLiteral("SELECT EXTRACT(EPOCH FROM CAST(Fine AS "
+                                                 "TIMESTAMP) - CAST(Inizio AS TIMESTAMP)) / 3600 "
+                                                 "FROM Sessioni"))
+                               .toDouble();
+        // The demo's 3,00 an hour, no connection fee; times kept to the second.
+        QVERIFY2(
+            qAbs((saldoPrima - saldoDopo) - 3.0 * ore) < 0.002,
+            qPrintable(QStringLiteral("%1 -> %2, %3 h").arg(saldoPrima).arg(saldoDopo).arg(ore)));
+
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(60000));
+        QVERIFY(cluster.registro().contains("UPDATE"));
+        QVERIFY(!cluster.registro().contains(password));
+        // The installation file is the one place of the password.
+        QCOMPARE(fileCon(c.postazione.dir.path(), password),
+                 QStringList{c.postazione.dir.filePath(QStringLiteral("installazione.ini"))});
     }
 };
 

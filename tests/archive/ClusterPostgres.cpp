@@ -146,6 +146,27 @@ void ClusterPostgres::ferma() {
              QStringLiteral("fast"), QStringLiteral("stop")});
 }
 
+void ClusterPostgres::riavvia() {
+    // The options of the first start (port, socket folder, limits) are kept by pg_ctl.
+    comando(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_dati, QStringLiteral("-l"),
+             m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+             QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-m"),
+             QStringLiteral("fast"), QStringLiteral("restart")});
+}
+
+QByteArray ClusterPostgres::registro() const {
+    QFile log(m_dir->filePath(QStringLiteral("server.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+qint64 ClusterPostgres::pid() const {
+    QFile f(m_dati + QStringLiteral("/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readLine().trimmed().toLongLong();
+}
+
 void ClusterPostgres::comando(const QString& programma, const QStringList& argomenti) {
     const QString percorso =
         programma == QLatin1String("bash") ? programma : m_bin + QLatin1Char('/') + programma;
@@ -158,13 +179,10 @@ void ClusterPostgres::comando(const QString& programma, const QStringList& argom
                                                argomenti);
     else
         p.start(percorso, argomenti);
-    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QFile log(m_dir->filePath(QStringLiteral("server.log")));
-        const QByteArray registro = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         fallisci(QStringLiteral("%1 non riuscito: %2 %3 %4")
                      .arg(programma, p.errorString(), QString::fromLocal8Bit(p.readAll()),
-                          QString::fromLocal8Bit(registro)));
-    }
+                          QString::fromLocal8Bit(registro())));
 }
 
 void ClusterPostgres::comeAmministratore(const QString& sql) {

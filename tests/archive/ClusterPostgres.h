@@ -30,6 +30,12 @@ public:
     void svuota(const IndirizzoArchivio& indirizzo);
     // Ends every server connection of the archive's role (a server restart as seen by clients).
     void interrompiConnessioni();
+    // Stops and starts the server (pg_ctl restart) on the same port: every connection ends.
+    void riavvia();
+    // The server's own log so far.
+    QByteArray registro() const;
+    // The server's main process (postmaster), parent of every server process.
+    qint64 pid() const;
     // Runs a statement as the superuser on the "postgres" database.
     void comeAmministratore(const QString& sql);
 

@@ -42,6 +42,7 @@ private slots:
     void addebitiConcorrentiNonSiPerdono();
     void connessioneTenutaSoloSulServer();
     void chiusuraDelGiornaleSegnataUnaVolta();
+    void addebitatoFinoSegueGliAddebiti();
 
 private:
     IndirizzoArchivio nuovoArchivio();
@@ -493,7 +494,9 @@ void TestArchivio::addebitiConcorrentiNonSiPerdono() {
 
 void TestArchivio::connessioneTenutaSoloSulServer() {
     const IndirizzoArchivio indirizzo = nuovoArchivio();
-    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b")));
+    const double saldo = 2;
+    inserisciUtente(indirizzo, test::utente(1, QStringLiteral("a"), QStringLiteral("b"), QString(),
+                                            QString(), saldo));
     Archivio archivio(indirizzo);
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
@@ -503,14 +506,29 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     QCOMPARE(QSqlDatabase::database(archivio.nomeConnessione(), false).isOpen(), server());
     if (!server())
         return;
-    // The server ends the connection (restart, network): the next operation fails, and the
-    // one after it works on a new connection.
+    // The server ends the idle connection (an administrator, a cut) or restarts between two
+    // operations: the next operation, a read or a debit, finds out at its first statement and
+    // works on a new connection.
     m_cluster->interrompiConnessioni();
     archivio.apri();
+    QVERIFY(archivio.cercaPerId(1).has_value());
+    archivio.chiudi();
+    m_cluster->riavvia();
+    archivio.apri();
+    archivio.iniziaTransazione();
+    QCOMPARE(archivio.addebita(1, 0.5), saldo - 0.5);
+    archivio.conferma();
+    archivio.chiudi();
+    // Lost in the middle of an operation: that operation fails, whatever it did is undone, and
+    // the one after it works on a new connection.
+    archivio.apri();
+    archivio.iniziaTransazione();
+    QCOMPARE(archivio.addebita(1, 0.25), saldo - 0.75);
+    m_cluster->interrompiConnessioni();
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
     archivio.chiudi();
     archivio.apri();
-    QVERIFY(archivio.cercaPerId(1).has_value());
+    QCOMPARE(archivio.cercaPerId(1)->Saldo, saldo - 0.5);
 }
 
 void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {
@@ -530,6 +548,29 @@ void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {
     }
     archivio.apri();
     QCOMPARE(archivio.cercaPerId(1)->Saldo, 3.5);
+}
+
+// The end of the time a session's debits charged: one row per session, overwritten by each
+// debit, kept only when its transaction is committed, read back to the millisecond.
+void TestArchivio::addebitatoFinoSegueGliAddebiti() {
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    Archivio archivio(indirizzo);
+    const QString id = QStringLiteral("addebiti-7-1");
+    const QDateTime primo(QDate(2026, 12, 15), QTime(10, 0, 30, 125));
+    archivio.apri();
+    QCOMPARE(archivio.addebitatoFino(id), std::nullopt);
+    for (const QDateTime& fino : {primo, primo.addMSecs(30'000)}) {
+        archivio.iniziaTransazione();
+        archivio.segnaAddebitatoFino(id, fino);
+        archivio.conferma();
+        QCOMPARE(archivio.addebitatoFino(id), fino);
+    }
+    archivio.iniziaTransazione();
+    archivio.segnaAddebitatoFino(id, primo.addMSecs(60'000));
+    archivio.annulla();
+    QCOMPARE(archivio.addebitatoFino(id), primo.addMSecs(30'000));
+    QCOMPARE(archivio.addebitatoFino(QStringLiteral("addebiti-8-1")), std::nullopt);
+    archivio.chiudi();
 }
 
 QTEST_GUILESS_MAIN(TestArchivio)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kiosk package on this machine: built, checked by lintian, installed with apt-get, the
 # installed client run (--configurazione) as the kiosk account, the customers' account denied a
-# kill of a kiosk account's process, then purged; nothing of it may be left behind.
+# kill of a kiosk account's process, Chromium run under the customers' account, then purged;
+# nothing of it may be left behind.
 # Needs root (CI runs as root). Usage: test_pacchetto.sh SOURCE_DIR
 set -euo pipefail
 SORGENTI="$1"
@@ -89,6 +90,24 @@ kill "$VITTIMA"
 wait "$ATTESA" 2>/dev/null || true
 wait 2>/dev/null || true
 
+# Chromium under the customers' account: the installed starter runs it for a program of the
+# kiosk account (a test program standing in for the client, copied where that account may run
+# it): every browser process is the customers', the profile is theirs only, the DevTools pipe
+# works, a kill from their account cannot reach the program, the profile goes with the browser.
+[ "$(stat -c '%U %a' /etc/chromium/policies/managed/zentorival.json)" = "root 644" ] ||
+  fallito "politiche di Chromium non installate"
+PROVA="$(mktemp -d)"
+chmod 0755 "$PROVA"
+install -m 0755 "$ZT_BIN_DIR/zt_browser_clienti" "$PROVA/"
+if ! (cd / && runuser -u zentorival -- env QT_QPA_PLATFORM=offscreen \
+  ZT_AVVIO_CLIENTI=/usr/lib/zentorival/zentorival-esegui "$PROVA/zt_browser_clienti"); then
+  rm -rf "$PROVA"
+  fallito "Chromium sotto l'account dei clienti"
+fi
+rm -rf "$PROVA"
+ls -A /var/lib/zentorival-clienti | grep -q '^zentorival-chromium-' &&
+  fallito "profili del browser rimasti"
+
 # Purge: nothing left.
 trap - EXIT
 dpkg --purge zentorival-explorer
@@ -100,7 +119,9 @@ done
 dpkg-statoverride --list | grep -q zentorival && fallito "stat override rimasti"
 RIMASTI=""
 while IFS= read -r f; do
-  case "$f" in /. | /usr | /usr/* | /etc | /var | /var/lib) [ -d "$f" ] && continue ;; esac
+  case "$f" in /. | /usr | /usr/* | /etc | /etc/chromium | /etc/chromium/* | /var | /var/lib)
+    [ -d "$f" ] && continue ;;
+  esac
   [ -e "$f" ] && RIMASTI+="$f "
 done <<<"$FILE_INSTALLATI"
 for f in /etc/zentorival /var/lib/zentorival /var/lib/zentorival-clienti /usr/lib/zentorival \

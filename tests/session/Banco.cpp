@@ -150,6 +150,32 @@ bool Banco::applicaGiornaleFermandosiDopo(const char* passo) {
            WEXITSTATUS(stato) == fermato;
 }
 
+bool Banco::addebitoFermandosiDopo(const char* passo) {
+    constexpr int fermato = 42;
+    const pid_t figlio = fork();
+    if (figlio < 0)
+        return false;
+    if (figlio == 0) {
+        sessione->osservaPassi([&](const char* p) {
+            if (qstrcmp(p, passo) == 0)
+                _exit(fermato);
+        });
+        avanza(m_prossimoAddebito - clock.tickMs());
+        _exit(1);
+    }
+    int esito = 0;
+    return waitpid(figlio, &esito, 0) == figlio && WIFEXITED(esito) &&
+           WEXITSTATUS(esito) == fermato;
+}
+
+void Banco::riavviaClient() {
+    sessione.reset();
+    stato = StatoFinestra{};
+    sessione = std::make_unique<SessioneLogin>(
+        ContestoSessione{stato, *clientConfig, *config, *archivio, clock, regionali, messaggi,
+                         inattivita, winLock, finestra, parti, parti, parti, parti, parti});
+}
+
 void Banco::archivioRaggiungibile(bool si) {
     const QString altrove = fileArchivio + QStringLiteral(".altrove");
     const bool ok =

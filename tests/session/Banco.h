@@ -141,6 +141,12 @@ public:
     // Applies the journal in a child process that stops dead right after step `passo`, as a
     // power cut would (its open transaction is abandoned). True when it stopped there.
     bool applicaGiornaleFermandosiDopo(const char* passo);
+    // Runs the periodic debit due next in a child process that stops dead right after step
+    // `passo` of it (see SessioneLogin::osservaPassi). True when it stopped there.
+    bool addebitoFermandosiDopo(const char* passo);
+    // The client killed (nothing of a logout runs) and a new one made, as the supervisor does:
+    // the window's state starts afresh; the archive, the files and the clock stay.
+    void riavviaClient();
     // Makes the archive file unreachable or reachable again.
     void archivioRaggiungibile(bool si);
 

@@ -17,6 +17,8 @@ class TestGiornaleArresti : public QObject {
 private slots:
     void arrestoAOgniPasso_data();
     void arrestoAOgniPasso();
+    void addebitoPeriodicoInterrottoAOgniPasso_data();
+    void addebitoPeriodicoInterrottoAOgniPasso();
 };
 
 void TestGiornaleArresti::arrestoAOgniPasso_data() {
@@ -56,6 +58,55 @@ void TestGiornaleArresti::arrestoAOgniPasso() {
     QCOMPARE(b.sessione_(idSessione)->SessioneAperta, dalGestore);
     b.sessione->applicaGiornale();
     QCOMPARE(b.saldo(id), 7.0);
+}
+
+// The client dies in the middle of a periodic debit, at each of its steps (the stop is real, as
+// above); the next client settles the session from the record it left. Every slice of the
+// session is charged once: the row is closed no earlier than the time already charged, and the
+// charge is exactly the session's length at 3,00 an hour.
+void TestGiornaleArresti::addebitoPeriodicoInterrottoAOgniPasso_data() {
+    QTest::addColumn<QByteArray>("passo");
+    QTest::addColumn<bool>("addebitato"); // the debit's transaction was committed
+    QTest::newRow("dopo l'addebito, prima del segno") << QByteArray("addebito") << false;
+    QTest::newRow("dopo il segno, prima della conferma") << QByteArray("segno") << false;
+    QTest::newRow("dopo la conferma, prima della registrazione") << QByteArray("conferma") << true;
+    QTest::newRow("dopo la registrazione") << QByteArray("registrazione") << true;
+}
+
+void TestGiornaleArresti::addebitoPeriodicoInterrottoAOgniPasso() {
+    QFETCH(QByteArray, passo);
+    QFETCH(bool, addebitato);
+    Banco b;
+    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 10.0);
+    b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
+    const qint32 idSessione = b.clientConfig->IDSessioneCorrente;
+    const QDateTime inizio = b.clock.adesso();
+    b.avanza(10 * minuto + 20'000);
+    const QDateTime momentoAddebito = b.clock.adesso().addMSecs(10'000);
+
+    QVERIFY(b.addebitoFermandosiDopo(passo.constData()));
+    QCOMPARE(b.saldo(id), addebitato ? 9.475 : 9.5);
+
+    b.clock.avanzaMs(5 * minuto);
+    b.riavviaClient();
+    b.sessione->applicaGiornale();
+    QVERIFY(b.sessione->giornale().vuoto());
+    const auto riga = b.sessione_(idSessione);
+    QVERIFY(riga && !riga->SessioneAperta);
+    if (addebitato)
+        QCOMPARE(riga->Fine, momentoAddebito);
+    QVERIFY2(riga->Fine <= momentoAddebito, qPrintable(riga->Fine.toString(Qt::ISODateWithMs)));
+    const double atteso = static_cast<double>(inizio.msecsTo(riga->Fine)) / 3'600'000.0 * 3.0;
+    QVERIFY2(qAbs(10.0 - b.saldo(id) - atteso) < 0.001,
+             qPrintable(QStringLiteral("addebitati %1, attesi %2")
+                            .arg(10.0 - b.saldo(id), 0, 'f', 6)
+                            .arg(atteso, 0, 'f', 6)));
+
+    // Another start settles nothing more.
+    const double saldo = b.saldo(id);
+    b.riavviaClient();
+    b.sessione->applicaGiornale();
+    QCOMPARE(b.saldo(id), saldo);
 }
 
 QTEST_GUILESS_MAIN(TestGiornaleArresti)

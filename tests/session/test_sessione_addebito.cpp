@@ -454,12 +454,8 @@ void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
     const QDateTime morte = b.clock.adesso();
 
     // Killed: nothing of the logout runs. The next client starts five minutes later.
-    b.sessione.reset();
-    b.stato = StatoFinestra{};
     b.clock.avanzaMs(5 * minuto);
-    b.sessione = std::make_unique<SessioneLogin>(ContestoSessione{
-        b.stato, *b.clientConfig, *b.config, *b.archivio, b.clock, b.regionali, b.messaggi,
-        b.inattivita, b.winLock, b.finestra, b.parti, b.parti, b.parti, b.parti, b.parti});
+    b.riavviaClient();
     if (!archivioAlRiavvio) {
         b.archivioRaggiungibile(false);
         b.sessione->applicaGiornale();

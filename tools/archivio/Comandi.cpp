@@ -4,6 +4,7 @@
 #include "Utenti.h"
 #include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
+#include "archive/ChiusuraSessione.h"
 #include "archive/Connessione.h"
 #include "archive/Schema.h"
 #include "config/IniFile.h"
@@ -217,16 +218,8 @@ void chiudiSessione(const IndirizzoArchivio& indirizzo, const QString& testoId, 
         throw ErroreUso("IDSessione non valido: " + testoId.toStdString());
     Archivio archivio(indirizzo);
     archivio.apri();
-    const auto riga = archivio.sessione(id);
-    if (!riga)
-        throw std::runtime_error("Sessione inesistente: " + testoId.toStdString());
-    archivio.iniziaTransazione();
-    const bool chiusa =
-        archivio.chiudiSessione(id, riga->IDUtente, QDateTime::currentDateTime(), riga->Log, true);
-    archivio.conferma();
-    if (!chiusa)
-        throw std::runtime_error("La sessione " + testoId.toStdString() + " è già chiusa");
-    out << "Sessione " << id << " chiusa (IDUtente " << riga->IDUtente << ").\n";
+    const qint32 idUtente = chiudiSessioneRimastaAperta(archivio, id, QDateTime::currentDateTime());
+    out << "Sessione " << id << " chiusa (IDUtente " << idUtente << ").\n";
 }
 
 void aggiorna(const IndirizzoArchivio& indirizzo, QTextStream& out) {

@@ -130,7 +130,7 @@ void copiaArchivio(const IndirizzoArchivio& sorgente, const IndirizzoArchivio& d
     for (const auto& [tabella, contatore] : tabelleArchivio()) {
         if (s.motore().tabellaPresente(s.db(), tabella))
             tabelle.append({tabella, contatore});
-        else if (tabella != QLatin1String("ChiusureApplicate"))
+        else if (!tabellaFacoltativa(tabella))
             errore(QStringLiteral("Nella sorgente manca la tabella %1: aggiornarla prima con il "
                                   "comando aggiorna")
                        .arg(tabella));

@@ -1,26 +1,169 @@
-// zentorival-esegui: runs a customer's program under the customers' account, or ends every
-// program of that account.
+// zentorival-esegui: runs a customer's program, or the customers' browser, under the customers'
+// account, or ends every program of that account.
 //
 // Installed set-user-ID to the customers' account (never to root) and executable only by the
-// kiosk account's group. The client starts customer programs through it, so they cannot signal
-// or trace the client or its supervisor, which run under the kiosk account: the kernel lets a
-// process signal only processes of its own user, and trace only those of its own user and group.
+// kiosk account's group. The client starts customer programs and Chromium through it, so they
+// cannot signal or trace the client or its supervisor, which run under the kiosk account: the
+// kernel lets a process signal only processes of its own user, and trace only those of its own
+// user and group. The helper never gives its caller more than the customers' account has.
 //
 //   zentorival-esegui PROGRAMMA [ARGOMENTI...]   runs PROGRAMMA (a path; no shell, no search)
+//   zentorival-esegui --browser MODELLO PROFILO PROGRAMMA [ARGOMENTI...]
+//        makes the browser profile PROFILO (a new folder "zentorival-chromium-*" in the
+//        customers' home, theirs only) as a copy of MODELLO (a folder of the caller, read with
+//        the caller's own rights), then runs PROGRAMMA keeping descriptors 3 and 4 (the
+//        browser's DevTools pipe)
+//   zentorival-esegui --rimuovi PROFILO          removes such a profile
 //   zentorival-esegui                            ends every process of the customers' account
+//                                                and removes every such profile
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
 #include <pwd.h>
+#include <string>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-int errore(const char* cosa) {
-    std::fprintf(stderr, "zentorival-esegui: %s: %s\n", cosa, std::strerror(errno));
+constexpr const char* prefissoProfilo = "zentorival-chromium-";
+constexpr std::size_t dimensioneMassima = 16u << 20; // a profile model is a few small files
+
+int errore(const std::string& cosa) {
+    std::fprintf(stderr, "zentorival-esegui: %s: %s\n", cosa.c_str(), std::strerror(errno));
     return 126;
+}
+
+int rifiuto(const std::string& cosa) {
+    std::fprintf(stderr, "zentorival-esegui: %s\n", cosa.c_str());
+    return 2;
+}
+
+// A profile path this helper may make or remove: a direct child of the customers' home whose
+// name starts with the profiles' prefix (no other folder, no way up).
+bool profiloAmmesso(const std::string& profilo, const std::string& casa) {
+    if (casa.empty() || profilo.size() <= casa.size() + 1 ||
+        profilo.compare(0, casa.size(), casa) != 0 || profilo[casa.size()] != '/')
+        return false;
+    const std::string nome = profilo.substr(casa.size() + 1);
+    return nome.rfind(prefissoProfilo, 0) == 0 && nome.size() > std::strlen(prefissoProfilo) &&
+           nome.find('/') == std::string::npos && nome != "." && nome != "..";
+}
+
+// One file or folder of the model, path relative to it.
+struct Voce {
+    std::string percorso;
+    bool cartella = false;
+    std::string contenuto;
+};
+
+// Reads the model's tree (regular files and folders only; links are not followed).
+bool leggiModello(int cartella, const std::string& prefisso, std::vector<Voce>& voci,
+                  std::size_t& totale) {
+    DIR* d = ::fdopendir(cartella);
+    if (!d) {
+        ::close(cartella);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string nome = e->d_name;
+        if (nome == "." || nome == "..")
+            continue;
+        const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            ok = false;
+            if (fd >= 0)
+                ::close(fd);
+            break;
+        }
+        const std::string percorso = prefisso + nome;
+        if (S_ISDIR(st.st_mode)) {
+            voci.push_back({percorso, true, {}});
+            if (!leggiModello(fd, percorso + "/", voci, totale)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        Voce v{percorso, false, {}};
+        char blocco[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, blocco, sizeof blocco)) > 0 && totale <= dimensioneMassima) {
+            v.contenuto.append(blocco, static_cast<std::size_t>(n));
+            totale += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (n < 0 || totale > dimensioneMassima) {
+            ok = false;
+            break;
+        }
+        voci.push_back(std::move(v));
+    }
+    ::closedir(d);
+    return ok;
+}
+
+// Fills the new, empty profile folder.
+bool scriviProfilo(const std::string& profilo, const std::vector<Voce>& voci) {
+    for (const Voce& v : voci) {
+        const std::string percorso = profilo + "/" + v.percorso;
+        if (v.cartella) {
+            if (::mkdir(percorso.c_str(), 0700) != 0)
+                return false;
+            continue;
+        }
+        const int fd =
+            ::open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        std::size_t scritti = 0;
+        while (scritti < v.contenuto.size()) {
+            const ssize_t n =
+                ::write(fd, v.contenuto.data() + scritti, v.contenuto.size() - scritti);
+            if (n <= 0) {
+                ::close(fd);
+                return false;
+            }
+            scritti += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+int rimuoviVoce(const char* percorso, const struct stat*, int tipo, FTW*) {
+    return tipo == FTW_DP ? ::rmdir(percorso) : ::unlink(percorso);
+}
+
+bool rimuoviProfilo(const std::string& profilo) {
+    return ::nftw(profilo.c_str(), rimuoviVoce, 16, FTW_DEPTH | FTW_PHYS) == 0 || errno == ENOENT;
+}
+
+// Every profile left in the customers' home (a killed client's browser leaves one).
+void rimuoviProfili(const std::string& casa) {
+    DIR* d = ::opendir(casa.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> profili;
+    while (const dirent* e = ::readdir(d))
+        if (std::strncmp(e->d_name, prefissoProfilo, std::strlen(prefissoProfilo)) == 0)
+            profili.push_back(casa + "/" + e->d_name);
+    ::closedir(d);
+    for (const std::string& p : profili)
+        rimuoviProfilo(p);
 }
 
 } // namespace
@@ -29,26 +172,69 @@ int main(int argc, char* argv[]) {
     const uid_t chiamante = ::getuid();
     const uid_t clienti = ::geteuid();
     const gid_t gruppo = ::getegid();
+    const bool browser = argc >= 5 && std::strcmp(argv[1], "--browser") == 0;
+
+    // The browser's profile model is the caller's: read with the caller's rights (the file
+    // system user id may always be set to the real one), before anything else changes.
+    std::vector<Voce> modello;
+    if (browser) {
+        ::setfsuid(chiamante);
+        const int cartella = ::open(argv[2], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::size_t totale = 0;
+        const bool letto = cartella >= 0 && leggiModello(cartella, "", modello, totale);
+        ::setfsuid(clienti);
+        if (!letto)
+            return errore(std::string("modello del profilo ") + argv[2]);
+    }
+
     // Every id becomes the customers' one, so the program keeps no way back to the caller's.
     if (::setresgid(gruppo, gruppo, gruppo) != 0 || ::setresuid(clienti, clienti, clienti) != 0)
         return errore("cambio di utente non riuscito");
-    // Nothing the client had open reaches the customer's program.
-    ::close_range(3, ~0U, 0);
+    // Nothing the client had open reaches the customer's program; the browser keeps its pipe.
+    ::close_range(browser ? 5 : 3, ~0U, 0);
+
+    const passwd* pw = ::getpwuid(clienti);
+    const std::string casa = pw && pw->pw_dir ? pw->pw_dir : "";
+    // What points into the kiosk account's session (its run-time folder, its bus, its X
+    // cookie) is of no use to this account, which reaches the display as itself.
+    for (const char* variabile : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"})
+        ::unsetenv(variabile);
+    if (pw) {
+        ::setenv("HOME", pw->pw_dir, 1);
+        ::setenv("USER", pw->pw_name, 1);
+        ::setenv("LOGNAME", pw->pw_name, 1);
+        if (::chdir(pw->pw_dir) != 0)
+            ::chdir("/");
+    }
 
     if (argc < 2) {
         // Only a real change of account makes "every process of this user" the customers'
         // programs; otherwise it would be the caller's own (the client, the supervisor).
-        if (clienti == chiamante || clienti == 0) {
-            std::fprintf(stderr, "zentorival-esegui: non installato per l'account dei clienti\n");
-            return 2;
-        }
+        if (clienti == chiamante || clienti == 0)
+            return rifiuto("non installato per l'account dei clienti");
         ::kill(-1, SIGKILL); // every process of this user but this one
+        rimuoviProfili(casa);
         return 0;
     }
-    if (const passwd* pw = ::getpwuid(clienti)) {
-        ::setenv("HOME", pw->pw_dir, 1);
-        ::setenv("USER", pw->pw_name, 1);
-        ::setenv("LOGNAME", pw->pw_name, 1);
+    if (std::strcmp(argv[1], "--rimuovi") == 0) {
+        if (argc != 3 || !profiloAmmesso(argv[2], casa))
+            return rifiuto("profilo non ammesso");
+        return rimuoviProfilo(argv[2]) ? 0 : errore(argv[2]);
+    }
+    if (browser) {
+        if (!profiloAmmesso(argv[3], casa))
+            return rifiuto(std::string("profilo non ammesso: ") + argv[3]);
+        // A new folder, never one that exists (whoever made it).
+        if (::mkdir(argv[3], 0700) != 0)
+            return errore(std::string("profilo ") + argv[3]);
+        if (!scriviProfilo(argv[3], modello)) {
+            const int e = errno;
+            rimuoviProfilo(argv[3]);
+            errno = e;
+            return errore(std::string("profilo ") + argv[3]);
+        }
+        ::execv(argv[4], argv + 4);
+        return errore(argv[4]);
     }
     ::execv(argv[1], argv + 1);
     return errore(argv[1]);

@@ -1,23 +1,32 @@
 // zentorival-supervisore: keeps the workstation client running in the kiosk session.
 //
-// The client is started again, within a second, whenever it ends for any reason but the
+// The client is started again, at once, whenever it ends for any reason but the
 // administrator's close (exit status 0): a crash, kill -9, a SIGTERM that did not come from a
 // stop of the system. The new client locks the desktop as its first act and settles the session
 // its predecessor left open. A stop of the supervisor itself (SIGTERM, SIGINT, SIGHUP: the X
 // session or the system ending) is passed on to the client, which ends its session normally;
 // then both end.
 //
+// A start the client refused (exit status 75: archive not open, browser missing; it has shown
+// why) or a client that died within a second is tried again after a wait that doubles at every
+// such end, from 1 s up to 60 s, so a condition that lasts never makes a busy loop; the first
+// client that runs normally brings the wait back to 1 s. Nothing of the customer runs meanwhile
+// and the X session stays up, so the operator sees the message again at every try.
+//
 //   zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- CLIENT [ARGOMENTI...]
 //
 // The client runs in a process group of its own; when it dies, what it started and left behind
-// in that group (the browser, for one) is ended before the restart, so nothing of the dead
-// session stays on the screen. --prima-del-riavvio runs PROGRAMMA (no shell, waited for) before
-// every restart, for instance the helper that ends what the customer left running.
+// in that group (the browser, for one) is ended at once, so nothing of the dead session stays on
+// the screen. --prima-del-riavvio runs PROGRAMMA (no shell, waited for) right after every end
+// that is followed by a restart, for instance the helper that ends what the customer left
+// running.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -28,7 +37,10 @@ namespace {
 
 using Orologio = std::chrono::steady_clock;
 
-constexpr auto attesaMinima = std::chrono::milliseconds(1000); // a client that fails at once
+constexpr auto vitaMinima = std::chrono::milliseconds(1000); // a client that fails at once
+constexpr int primaAttesa = 1;                               // s, after a refused start
+constexpr int attesaMassima = 60;                            // s
+constexpr int esitoAvvioRifiutato = 75;                      // the client's EX_TEMPFAIL
 constexpr int secondiPerFinire = 60; // a stopping client's time to settle the session
 
 void messaggio(const std::string& testo) {
@@ -76,6 +88,22 @@ void fermaClient(pid_t client) {
     ::waitpid(client, nullptr, 0);
 }
 
+// Waits `secondi` for a stop of the supervisor; true when one came (the wait is cut short).
+bool fermatoDurante(int secondi, const sigset_t& attesi) {
+    const auto fine = Orologio::now() + std::chrono::seconds(secondi);
+    for (;;) {
+        const auto resto = fine - Orologio::now();
+        if (resto <= Orologio::duration::zero())
+            return false;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(resto).count();
+        const timespec limite{static_cast<time_t>(ns / 1'000'000'000), ns % 1'000'000'000};
+        siginfo_t info{};
+        const int segnale = ::sigtimedwait(&attesi, &info, &limite);
+        if (segnale > 0 && segnale != SIGCHLD)
+            return true;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -108,14 +136,15 @@ int main(int argc, char* argv[]) {
         sigaddset(&attesi, s);
     ::sigprocmask(SIG_BLOCK, &attesi, &originale);
 
-    for (bool primo = true;; primo = false) {
-        if (!primo && !primaDelRiavvio.empty())
-            esegui(primaDelRiavvio, originale);
+    int attesa = primaAttesa;
+    for (;;) {
         const auto avvio = Orologio::now();
         const pid_t pid = avvia(client, originale, true);
         if (pid < 0) {
             messaggio(std::string("fork non riuscita: ") + std::strerror(errno));
-            std::this_thread::sleep_for(attesaMinima);
+            if (fermatoDurante(attesa, attesi))
+                return 0;
+            attesa = std::min(attesa * 2, attesaMassima);
             continue;
         }
         int stato = 0;
@@ -134,8 +163,19 @@ int main(int argc, char* argv[]) {
         ::kill(-pid, SIGKILL); // what the client left in its group: nothing of it stays on screen
         if (WIFEXITED(stato) && WEXITSTATUS(stato) == 0)
             return 0; // the administrator's close
-        messaggio("client " + descrizione(stato) + ": riavvio");
-        if (Orologio::now() - avvio < attesaMinima)
-            std::this_thread::sleep_for(attesaMinima); // no busy loop on a client that cannot start
+        // Whatever the customer left running ends with the dead client's session, at once.
+        if (!primaDelRiavvio.empty())
+            esegui(primaDelRiavvio, originale);
+        const bool rifiutato = WIFEXITED(stato) && WEXITSTATUS(stato) == esitoAvvioRifiutato;
+        if (!rifiutato && Orologio::now() - avvio >= vitaMinima) {
+            messaggio("client " + descrizione(stato) + ": riavvio");
+            attesa = primaAttesa;
+            continue;
+        }
+        messaggio("client " + descrizione(stato) + (rifiutato ? " (avvio rifiutato)" : "") +
+                  ": nuovo tentativo fra " + std::to_string(attesa) + " s");
+        if (fermatoDurante(attesa, attesi))
+            return 0;
+        attesa = std::min(attesa * 2, attesaMassima);
     }
 }

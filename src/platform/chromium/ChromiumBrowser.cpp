@@ -77,7 +77,7 @@ bool ChromiumBrowser::inEsecuzione() const {
 }
 
 QString ChromiumBrowser::cartellaProfilo() const {
-    return m_profilo ? m_profilo->cartella() : QString();
+    return m_profilo ? m_profilo->cartellaInUso() : QString();
 }
 
 qint64 ChromiumBrowser::pidProcesso() const {
@@ -115,8 +115,9 @@ void ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url, Finestra
     const bool senzaMenu = !mostraMenu || !barraIndirizzi;
     if (!inEsecuzione() && !m_profilo) {
         try {
-            m_profilo =
-                std::make_unique<ProfiloChromium>(m_opzioni.cartellaProfili, m_preferiti, aspetto);
+            m_profilo = std::make_unique<ProfiloChromium>(
+                m_opzioni.cartellaProfili, m_preferiti, aspetto,
+                m_opzioni.avvioClienti.isEmpty() ? QString() : m_opzioni.cartellaProfiliClienti);
         } catch (const std::exception& e) {
             qWarning("Chromium: %s", e.what());
             return poi(std::nullopt);
@@ -128,7 +129,7 @@ void ChromiumBrowser::apriFinestra(bool mostraMenu, const QString& url, Finestra
         creaFinestra(senzaMenu, [this, indirizzo, poi](std::optional<qint64> id) {
             if (!id && !inEsecuzione()) {
                 fermaProcesso();
-                m_profilo.reset();
+                scartaProfilo();
             }
             if (id && !indirizzo.isEmpty() &&
                 indirizzo.compare(kPaginaVuota, Qt::CaseInsensitive) != 0)
@@ -180,7 +181,7 @@ void ChromiumBrowser::avvioRiuscito(bool riuscito, const QString& errore) {
         qWarning("Chromium: %s", qPrintable(errore));
         // Nothing half-started is kept, and the next try starts from a fresh profile.
         fermaProcesso();
-        m_profilo.reset();
+        scartaProfilo();
     }
     for (const auto& poi : attese)
         poi(riuscito);
@@ -197,7 +198,7 @@ void ChromiumBrowser::avvia() {
     const int fdScritturaFiglio = spostaInAlto(daChromium[1]);
 
     QStringList argomenti{s("--remote-debugging-pipe"),
-                          s("--user-data-dir=") + m_profilo->cartella(),
+                          s("--user-data-dir=") + m_profilo->cartellaInUso(),
                           s("--no-first-run"),
                           s("--no-default-browser-check"),
                           s("--disable-background-networking"),
@@ -207,7 +208,7 @@ void ChromiumBrowser::avvia() {
                           s("--disable-quic"),
                           s("--password-store=basic"),
                           s("--no-startup-window")};
-    if (::geteuid() == 0)
+    if (::geteuid() == 0 && m_opzioni.avvioClienti.isEmpty())
         argomenti << s("--no-sandbox");
     if (m_opzioni.headless)
         argomenti << s("--headless");
@@ -222,8 +223,9 @@ void ChromiumBrowser::avvia() {
         ambiente.insert(s("LANGUAGE"), m_opzioni.lingua.name());
         m_processo->setProcessEnvironment(ambiente);
     }
-    m_processo->setProgram(m_opzioni.eseguibile);
-    m_processo->setArguments(argomenti);
+    const auto [programma, argomentiProgramma] = comando(argomenti, true);
+    m_processo->setProgram(programma);
+    m_processo->setArguments(argomentiProgramma);
     m_processo->setStandardInputFile(QProcess::nullDevice());
     m_processo->setStandardOutputFile(QProcess::nullDevice());
     if (qEnvironmentVariableIsEmpty("ZT_CHROMIUM_STDERR"))
@@ -291,13 +293,14 @@ void ChromiumBrowser::prossimaFinestra() {
 void ChromiumBrowser::creaFinestraApp(TargetPronto poi) {
     // DevTools cannot make an app-mode window; a second start on the same profile hands the
     // request to the running browser, which opens it. Its page is the next new page target.
-    QStringList argomenti{s("--user-data-dir=") + m_profilo->cartella(),
+    QStringList argomenti{s("--user-data-dir=") + m_profilo->cartellaInUso(),
                           s("--app=") + kPaginaVuotaApp};
-    if (::geteuid() == 0)
+    if (::geteuid() == 0 && m_opzioni.avvioClienti.isEmpty())
         argomenti << s("--no-sandbox");
+    const auto [programma, argomentiProgramma] = comando(argomenti, false);
     QProcess consegna;
-    consegna.setProgram(m_opzioni.eseguibile);
-    consegna.setArguments(argomenti);
+    consegna.setProgram(programma);
+    consegna.setArguments(argomentiProgramma);
     consegna.setStandardInputFile(QProcess::nullDevice());
     consegna.setStandardOutputFile(QProcess::nullDevice());
     consegna.setStandardErrorFile(QProcess::nullDevice());
@@ -611,6 +614,10 @@ void ChromiumBrowser::fermaProcesso() {
         m_canale->invia(s("Browser.close"));
     dimentica();
     if (m_processo->state() != QProcess::NotRunning && !m_processo->waitForFinished(10000)) {
+        // A browser under the customers' account can be ended only by that account: its
+        // starter ends every program of it.
+        if (!m_opzioni.avvioClienti.isEmpty())
+            QProcess::execute(m_opzioni.avvioClienti, {});
         m_processo->terminate();
         if (!m_processo->waitForFinished(5000)) {
             m_processo->kill();
@@ -627,8 +634,28 @@ bool ChromiumBrowser::chiudi() {
     const bool eraAttivo = inEsecuzione();
     m_attesePronto.clear(); // a start in progress is given up, and nobody is told
     fermaProcesso();
-    m_profilo.reset();
+    scartaProfilo();
     return eraAttivo;
+}
+
+void ChromiumBrowser::scartaProfilo() {
+    if (!m_profilo)
+        return;
+    // The profile the customers' account made is removed by that account.
+    if (!m_opzioni.avvioClienti.isEmpty())
+        QProcess::execute(m_opzioni.avvioClienti, {s("--rimuovi"), m_profilo->cartellaInUso()});
+    m_profilo.reset();
+}
+
+std::pair<QString, QStringList> ChromiumBrowser::comando(const QStringList& argomenti,
+                                                         bool principale) const {
+    if (m_opzioni.avvioClienti.isEmpty())
+        return {m_opzioni.eseguibile, argomenti};
+    QStringList tramite;
+    if (principale)
+        tramite << s("--browser") << m_profilo->cartella() << m_profilo->cartellaInUso();
+    tramite << m_opzioni.eseguibile << argomenti;
+    return {m_opzioni.avvioClienti, tramite};
 }
 
 } // namespace zt

@@ -38,6 +38,12 @@ struct OpzioniChromium {
     // browser's state back (its bookmarks page); customers never get it.
     bool pagineBrowserAmmesse = false;
     QStringList argomentiAggiunti;
+    // The program that starts the browser under the customers' account (a kiosk
+    // installation's zentorival-esegui), and that account's folder where it makes the
+    // profiles; empty: the browser runs under this program's account, its profile in
+    // `cartellaProfili`.
+    QString avvioClienti;
+    QString cartellaProfiliClienti;
 };
 
 // Chromium driven over its DevTools pipe: the browser automation and the window monitor.
@@ -57,7 +63,7 @@ public:
     bool chiudi() override;
     bool inEsecuzione() const override;
 
-    // The profile folder of the running session, empty when there is none.
+    // The profile folder the browser of the session uses, empty when there is none.
     QString cartellaProfilo() const;
     qint64 pidProcesso() const;
     // Whether the window was opened in app mode (no toolbar, no menus).
@@ -107,7 +113,12 @@ private:
     void registraFinestra(const QString& target, bool senzaMenu, FinestraPronta poi);
     void naviga(const QString& target, const QString& url);
     void fermaProcesso();
+    void scartaProfilo();
     void dimentica();
+    // The program and arguments that start Chromium with `argomenti`: directly, or through the
+    // customers' account's starter (`principale`: the browser itself, which keeps its pipe and
+    // gets its profile made; otherwise a short-lived start that hands over a request).
+    std::pair<QString, QStringList> comando(const QStringList& argomenti, bool principale) const;
 
     void suEvento(const QString& metodo, const QJsonObject& p, const QString& sessione);
     void suCollegamento(const QJsonObject& p, const QString& sessioneMadre);

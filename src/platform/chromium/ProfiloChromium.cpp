@@ -1,6 +1,7 @@
 #include "platform/chromium/ProfiloChromium.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,8 +33,11 @@ QJsonObject cartellaSegnalibri(const QString& id, const QString& nome, QJsonArra
 
 ProfiloChromium::ProfiloChromium(const QString& cartellaBase,
                                  const QList<IBrowser::Preferito>& preferiti,
-                                 const AspettoBrowser& aspetto)
+                                 const AspettoBrowser& aspetto, const QString& baseInUso)
     : m_cartella(QDir(cartellaBase).filePath(QStringLiteral("zentorival-chromium-XXXXXX"))) {
+    m_inUso = baseInUso.isEmpty()
+                  ? m_cartella.path()
+                  : QDir(baseInUso).filePath(QFileInfo(m_cartella.path()).fileName());
     if (!m_cartella.isValid() || !QDir(m_cartella.path()).mkpath(QStringLiteral("Default")) ||
         !QDir(m_cartella.path()).mkpath(QStringLiteral("Scaricati")))
         throw ErroreBrowser(QStringLiteral("Impossibile creare il profilo del browser in %1")
@@ -42,7 +46,7 @@ ProfiloChromium::ProfiloChromium(const QString& cartellaBase,
     const QDir dir(m_cartella.path());
     scrivi(dir.filePath(QStringLiteral("Default/Bookmarks")), segnalibri(preferiti));
     scrivi(dir.filePath(QStringLiteral("Default/Preferences")),
-           preferenze(aspetto, dir.filePath(QStringLiteral("Scaricati"))));
+           preferenze(aspetto, QDir(m_inUso).filePath(QStringLiteral("Scaricati"))));
     // Marks the first run as done, so no welcome page opens over the customer's window.
     scrivi(dir.filePath(QStringLiteral("First Run")), {});
 }

@@ -1,0 +1,135 @@
+#include "gestore/archivio/StoricoSessioni.h"
+
+#include "archive/Archivio.h"
+#include "archive/ChiusuraSessione.h"
+#include "archive/Valori.h"
+#include "gestore/archivio/Csv.h"
+#include "gestore/archivio/Operazione.h"
+#include "platform/clock/IClock.h"
+
+#include <QMap>
+
+namespace zt::gestore {
+
+namespace {
+const QString formatoDataOra = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+}
+
+StoricoSessioni::StoricoSessioni(Archivio& archivio, const IClock& clock)
+    : m_archivio(archivio), m_clock(clock) {}
+
+QList<VoceSessione> StoricoSessioni::cerca(const FiltroSessioni& filtro) {
+    Operazione op(m_archivio);
+    // Only fixed conditions are added; every value is bound.
+    QString condizioni = QStringLiteral("1 = 1");
+    if (filtro.giorno.isValid())
+        condizioni += QStringLiteral(" AND s.Inizio >= :da AND s.Inizio < :a");
+    if (filtro.idUtente)
+        condizioni += QStringLiteral(" AND s.IDUtente = :utente");
+    if (!filtro.postazione.trimmed().isEmpty())
+        condizioni += QStringLiteral(" AND UPPER(s.Host) = :host");
+    QSqlQuery q = op.prepara(
+        QStringLiteral("SELECT s.IDSessione, s.IDUtente, u.Login, u.Nome, u.Cognome, s.Inizio, "
+                       "s.Fine, s.Host, s.SessioneAperta FROM Sessioni s LEFT JOIN Utenti u ON "
+                       "u.IDUtente = s.IDUtente WHERE %1 ORDER BY s.IDSessione DESC LIMIT %2")
+            .arg(condizioni)
+            .arg(righeMassime));
+    if (filtro.giorno.isValid()) {
+        // Date-times are "YYYY-MM-DD HH:MM:SS" text on both engines: the day is a text range.
+        q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
+        q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
+    }
+    if (filtro.idUtente)
+        q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
+    if (!filtro.postazione.trimmed().isEmpty())
+        q.bindValue(QStringLiteral(":host"), filtro.postazione.trimmed().toUpper());
+    op.esegui(q);
+    QList<VoceSessione> righe;
+    while (q.next())
+        righe << VoceSessione{
+            q.value(0).toInt(),         q.value(1).toInt(),    q.value(2).toString(),
+            q.value(3).toString(),      q.value(4).toString(), dataOraDaTesto(q.value(5)),
+            dataOraDaTesto(q.value(6)), q.value(7).toString(), booleano(q.value(8))};
+    return righe;
+}
+
+QList<TotaleGiorno> StoricoSessioni::totali(const QList<VoceSessione>& righe) {
+    QMap<QDate, TotaleGiorno> giorni;
+    for (const VoceSessione& s : righe) {
+        TotaleGiorno& t = giorni[s.Inizio.date()];
+        t.giorno = s.Inizio.date();
+        ++t.sessioni;
+        if (s.SessioneAperta || !s.Fine.isValid())
+            ++t.aperte;
+        else
+            t.secondi += std::max<qint64>(0, s.Inizio.secsTo(s.Fine));
+    }
+    QList<TotaleGiorno> elenco = giorni.values();
+    std::reverse(elenco.begin(), elenco.end());
+    return elenco;
+}
+
+QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
+                                            const QList<VoceSessione>& righe) {
+    QMap<QDate, TotaleGiorno> giorni;
+    for (const TotaleGiorno& t : totali(righe))
+        giorni[t.giorno] = t;
+    Operazione op(m_archivio);
+    // An archive not yet upgraded has no top-ups to count.
+    if (op.tabellaPresente(QStringLiteral("Ricariche"))) {
+        QString condizioni = QStringLiteral("1 = 1");
+        if (filtro.giorno.isValid())
+            condizioni += QStringLiteral(" AND Quando >= :da AND Quando < :a");
+        if (filtro.idUtente)
+            condizioni += QStringLiteral(" AND IDUtente = :utente");
+        QSqlQuery q = op.prepara(
+            QStringLiteral("SELECT Quando, Importo FROM Ricariche WHERE %1").arg(condizioni));
+        if (filtro.giorno.isValid()) {
+            q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
+            q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
+        }
+        if (filtro.idUtente)
+            q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
+        op.esegui(q);
+        while (q.next()) {
+            const QDate giorno = dataOraDaTesto(q.value(0)).date();
+            TotaleGiorno& t = giorni[giorno];
+            t.giorno = giorno;
+            t.ricariche = arrotondaEuro(t.ricariche + q.value(1).toDouble());
+        }
+    }
+    QList<TotaleGiorno> elenco = giorni.values();
+    std::reverse(elenco.begin(), elenco.end());
+    return elenco;
+}
+
+QString StoricoSessioni::durata(qint64 secondi) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(secondi / 3600)
+        .arg((secondi / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(secondi % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString StoricoSessioni::csv(const QList<VoceSessione>& righe) {
+    QString testo =
+        rigaCsv({QStringLiteral("IDSessione"), QStringLiteral("IDUtente"), QStringLiteral("Login"),
+                 QStringLiteral("Nome"), QStringLiteral("Cognome"), QStringLiteral("Postazione"),
+                 QStringLiteral("Inizio"), QStringLiteral("Fine"), QStringLiteral("Durata"),
+                 QStringLiteral("Aperta")});
+    for (const VoceSessione& s : righe) {
+        const bool chiusa = !s.SessioneAperta && s.Fine.isValid();
+        testo += rigaCsv({QString::number(s.IDSessione), QString::number(s.IDUtente), s.Login,
+                          s.Nome, s.Cognome, s.Host, s.Inizio.toString(formatoDataOra),
+                          s.Fine.isValid() ? s.Fine.toString(formatoDataOra) : QString(),
+                          chiusa ? durata(std::max<qint64>(0, s.Inizio.secsTo(s.Fine))) : QString(),
+                          s.SessioneAperta ? QStringLiteral("sì") : QStringLiteral("no")});
+    }
+    return testo;
+}
+
+qint32 StoricoSessioni::chiudi(qint32 idSessione) {
+    Operazione op(m_archivio);
+    return chiudiSessioneRimastaAperta(m_archivio, idSessione, m_clock.adesso());
+}
+
+} // namespace zt::gestore

@@ -1,0 +1,121 @@
+#include "gestore/postazioni/ModelloPostazioni.h"
+
+#include "config/TConfig.h"
+#include "gestore/postazioni/RegistroPostazioni.h"
+#include "platform/clock/IClock.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "session/Importi.h"
+
+namespace zt {
+
+ModelloPostazioni::ModelloPostazioni(const RegistroPostazioni& registro, const TConfig& config,
+                                     const IClock& clock, const IRegionalSettings& regionali,
+                                     QObject* parent)
+    : QAbstractTableModel(parent), m_registro(registro), m_config(config), m_clock(clock),
+      m_regionali(regionali) {
+    connect(&registro, &RegistroPostazioni::rigaAggiunta, this, [this](int i) {
+        beginInsertRows({}, i, i);
+        endInsertRows();
+    });
+    connect(&registro, &RegistroPostazioni::rigaCambiata, this,
+            [this](int i) { emit dataChanged(index(i, 0), index(i, NumColonne - 1)); });
+}
+
+int ModelloPostazioni::rowCount(const QModelIndex& genitore) const {
+    return genitore.isValid() ? 0 : static_cast<int>(m_registro.postazioni().size());
+}
+
+int ModelloPostazioni::columnCount(const QModelIndex& genitore) const {
+    return genitore.isValid() ? 0 : NumColonne;
+}
+
+QVariant ModelloPostazioni::headerData(int sezione, Qt::Orientation orientamento, int ruolo) const {
+    static const QStringList titoli = {QStringLiteral("N."),        QStringLiteral("Computer"),
+                                       QStringLiteral("Indirizzo"), QStringLiteral("Stato"),
+                                       QStringLiteral("Cliente"),   QStringLiteral("Dalle"),
+                                       QStringLiteral("Tempo"),     QStringLiteral("Costo")};
+    if (ruolo != Qt::DisplayRole || orientamento != Qt::Horizontal || sezione < 0 ||
+        sezione >= titoli.size())
+        return {};
+    return titoli.at(sezione);
+}
+
+QVariant ModelloPostazioni::data(const QModelIndex& indice, int ruolo) const {
+    if (!indice.isValid())
+        return {};
+    if (ruolo == Qt::DisplayRole)
+        return testo(indice.row(), indice.column());
+    if (ruolo == Qt::TextAlignmentRole && indice.column() >= Tempo)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QString ModelloPostazioni::testoStato(const Postazione& p) {
+    switch (p.stato) {
+    case Postazione::Stato::Libera:
+        return QStringLiteral("Libera");
+    case Postazione::Stato::Occupata:
+        return QStringLiteral("Occupata");
+    case Postazione::Stato::Disconnessa:
+        return QStringLiteral("Disconnessa");
+    }
+    return {};
+}
+
+QString ModelloPostazioni::testo(int riga, int colonna) const {
+    const auto& righe = m_registro.postazioni();
+    if (riga < 0 || riga >= righe.size())
+        return {};
+    const Postazione& p = righe.at(riga);
+    const bool inSessione = p.stato == Postazione::Stato::Occupata && p.inizio.isValid();
+    const QDateTime adesso = m_clock.adesso();
+    const qint64 trascorsi = inSessione ? qMax<qint64>(0, p.inizio.msecsTo(adesso)) : 0;
+    switch (colonna) {
+    case Numero:
+        return QString::number(p.numero);
+    case Computer:
+        return p.nomeComputer.isEmpty() ? QStringLiteral("?") : p.nomeComputer;
+    case Indirizzo:
+        return p.indirizzo;
+    case Stato:
+        return testoStato(p);
+    case Cliente:
+        return p.stato == Postazione::Stato::Occupata ? p.cliente : QString();
+    case Dalle: {
+        if (!inSessione)
+            return {};
+        const QString ora = p.inizio.time().toString(m_regionali.formatoOraLungo());
+        return p.inizio.date() == adesso.date()
+                   ? ora
+                   : p.inizio.date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                         ora;
+    }
+    case Tempo:
+        return inSessione ? testoDurata(trascorsi, m_regionali) : QString();
+    case Costo:
+        if (!inSessione)
+            return {};
+        if (m_config.NavigazioneGratis)
+            return QStringLiteral("gratis");
+        return QStringLiteral("€ ") +
+               FormattaImporto(costoPeriodo(trascorsi, m_config.CostoOrario) +
+                                   m_config.AddebitoAllaConnessione,
+                               m_regionali);
+    default:
+        return {};
+    }
+}
+
+QStringList ModelloPostazioni::rigaTesti(int riga) const {
+    QStringList out;
+    for (int c = 0; c < NumColonne; ++c)
+        out << testo(riga, c);
+    return out;
+}
+
+void ModelloPostazioni::aggiornaTempi() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0, Dalle), index(rowCount() - 1, Costo), {Qt::DisplayRole});
+}
+
+} // namespace zt

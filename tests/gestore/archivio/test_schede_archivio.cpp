@@ -1,0 +1,285 @@
+#include "Archivi.h"
+#include "SchedaClienti.h"
+#include "SchedaPreferiti.h"
+#include "SchedaProgrammi.h"
+#include "SchedaSessioni.h"
+#include "archive/Archivio.h"
+#include "archive/Schema.h"
+#include "gestore/archivio/Clienti.h"
+#include "gestore/archivio/Operazione.h"
+#include "gestore/archivio/PreferitiGestore.h"
+#include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StoricoSessioni.h"
+#include "platform/clock/FakeClock.h"
+#include "platform/messages/IMessaggi.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zt;
+using namespace zt::gestore;
+using zt::test::ConnessioneGrezza;
+
+// The archive tabs driven as the operator does (offscreen): fields filled, buttons pressed,
+// the archive checked afterwards.
+class TestSchedeArchivio : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void clienteScrittoDalModulo();
+    void sessioneChiusaEdEsportataDalModulo();
+    void programmiConcessiDalModulo();
+    void preferitiDalModulo();
+    // Renders the four tabs with a small shop's data to PNG: into ZT_IMMAGINI_DIR when set (the
+    // README's pictures), otherwise into a temporary folder.
+    void immagini();
+
+private:
+    template <typename T> T* trova(QWidget& w, const char* nome) {
+        T* figlio = w.findChild<T*>(QString::fromLatin1(nome));
+        if (!figlio)
+            throw std::runtime_error(std::string("manca ") + nome);
+        return figlio;
+    }
+    void premi(QWidget& w, const char* nome) { trova<QPushButton>(w, nome)->click(); }
+    void scrivi(QWidget& w, const char* nome, const QString& testo) {
+        QLineEdit* c = trova<QLineEdit>(w, nome);
+        c->clear();
+        QTest::keyClicks(c, testo);
+    }
+    QVariant valore(const QString& sql) { return ConnessioneGrezza(m_file).valore(sql); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+    FakeClock m_clock;
+    FakeMessaggi m_messaggi;
+    std::unique_ptr<Archivio> m_archivio;
+    std::unique_ptr<Clienti> m_clienti;
+};
+
+void TestSchedeArchivio::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_file = m_dir->filePath(QString::fromLatin1(Archivio::nomeFile));
+    creaArchivioNuovo(m_file);
+    m_archivio = std::make_unique<Archivio>(m_file);
+    m_clienti = std::make_unique<Clienti>(*m_archivio, m_clock, QStringLiteral("BANCO"));
+    m_messaggi = FakeMessaggi();
+}
+
+void TestSchedeArchivio::cleanup() {
+    m_clienti.reset();
+    m_archivio.reset();
+}
+
+void TestSchedeArchivio::clienteScrittoDalModulo() {
+    SchedaClienti scheda(*m_clienti, m_messaggi);
+    scheda.show();
+    scrivi(scheda, "login", QStringLiteral("Luca"));
+    scrivi(scheda, "password", QStringLiteral("Segreta"));
+    scrivi(scheda, "nome", QStringLiteral("Luca"));
+    scrivi(scheda, "cognome", QStringLiteral("Verdi"));
+    trova<QCheckBox>(scheda, "prepagato")->setChecked(true);
+    trova<QCheckBox>(scheda, "destro")->setChecked(true);
+    scrivi(scheda, "drive", QStringLiteral("x"));
+    premi(scheda, "btSalva");
+    QCOMPARE(m_messaggi.testi(), QStringList{});
+    QCOMPARE(valore(QStringLiteral("SELECT Login || '/' || Password || '/' || ModalitaPrepagata "
+                                   "|| AbilitaTastoDestro || '/' || DriveAbilitati FROM Utenti")),
+             QVariant(QStringLiteral("luca/segreta/11/8388608")));
+    // The stored password is never shown; the list shows the new customer.
+    QVERIFY(trova<QLineEdit>(scheda, "password")->text().isEmpty());
+    QCOMPARE(trova<QTableWidget>(scheda, "elenco")->rowCount(), 1);
+
+    // Bad input: a clear message, the fields keep what was typed, the archive is unchanged.
+    scrivi(scheda, "drive", QStringLiteral("C 1"));
+    scrivi(scheda, "cognome", QStringLiteral("Rossi"));
+    premi(scheda, "btSalva");
+    QCOMPARE(m_messaggi.testi(),
+             QStringList{QStringLiteral("Unità non valida: \"1\". Indicare le lettere delle unità, "
+                                        "per esempio A C D.")});
+    QCOMPARE(trova<QLineEdit>(scheda, "cognome")->text(), QStringLiteral("Rossi"));
+    QCOMPARE(valore(QStringLiteral("SELECT Cognome FROM Utenti")),
+             QVariant(QStringLiteral("Verdi")));
+
+    // Top-up: the amount, a confirmation, the balance and the record.
+    m_messaggi.svuota();
+    scrivi(scheda, "importo", QStringLiteral("abc"));
+    premi(scheda, "btRicarica");
+    QCOMPARE(m_messaggi.voci.size(), size_t(1));
+    QCOMPARE(valore(QStringLiteral("SELECT count(*) FROM Ricariche")).toInt(), 0);
+    m_messaggi.svuota();
+    scrivi(scheda, "importo", QStringLiteral("7,50"));
+    premi(scheda, "btRicarica");
+    QCOMPARE(m_messaggi.voci.size(), size_t(1));
+    QCOMPARE(m_messaggi.voci[0].tipo, int(mtConfirmation));
+    QVERIFY(m_messaggi.voci[0].testo.startsWith(QStringLiteral("Aggiungere € 7")));
+    QCOMPARE(valore(QStringLiteral("SELECT Saldo FROM Utenti")).toDouble(), 7.5);
+    QCOMPARE(valore(QStringLiteral("SELECT Postazione FROM Ricariche")),
+             QVariant(QStringLiteral("BANCO")));
+    QCOMPARE(trova<QListWidget>(scheda, "ricariche")->count(), 1);
+    // Refused at the confirmation: nothing changes.
+    m_messaggi.risposte.push_back(mrNo);
+    scrivi(scheda, "importo", QStringLiteral("5"));
+    premi(scheda, "btRicarica");
+    QCOMPARE(valore(QStringLiteral("SELECT Saldo FROM Utenti")).toDouble(), 7.5);
+}
+
+void TestSchedeArchivio::sessioneChiusaEdEsportataDalModulo() {
+    RigaUtente u = test::utente(0, QStringLiteral("mario"), QStringLiteral("pw"),
+                                QStringLiteral("Mario"), QStringLiteral("Rossi"));
+    inserisciUtente(m_file, u);
+    {
+        Operazione op(*m_archivio);
+        m_archivio->aggiungiSessione(1, m_clock.adesso().addSecs(-3600), QStringLiteral("PC01"));
+    }
+    StoricoSessioni storico(*m_archivio, m_clock);
+    const QString csv = m_dir->filePath(QStringLiteral("sessioni.csv"));
+    SchedaSessioni scheda(storico, m_messaggi, nullptr, [&] { return csv; });
+    scheda.show();
+    scrivi(scheda, "postazione", QStringLiteral("pc01"));
+    premi(scheda, "btAggiorna");
+    auto* elenco = trova<QTableWidget>(scheda, "elenco");
+    QCOMPARE(elenco->rowCount(), 1);
+    QCOMPARE(elenco->item(0, 7)->text(), QStringLiteral("sì"));
+    elenco->selectRow(0);
+    premi(scheda, "btChiudiSessione");
+    QCOMPARE(m_messaggi.voci.size(), size_t(1)); // the confirmation only
+    QCOMPARE(valore(QStringLiteral("SELECT SessioneAperta FROM Sessioni")).toInt(), 0);
+    QCOMPARE(elenco->item(0, 7)->text(), QString());
+    QCOMPARE(trova<QTableWidget>(scheda, "totali")->item(0, 3)->text(), QStringLiteral("1:00:00"));
+
+    premi(scheda, "btEsporta");
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("1;1;mario;Mario;Rossi;PC01;15/12/2026 09:00:00;"
+                                 "15/12/2026 10:00:00;1:00:00;no\r\n"));
+
+    m_messaggi.svuota();
+    scrivi(scheda, "cliente", QStringLiteral("uno"));
+    premi(scheda, "btAggiorna");
+    QCOMPARE(m_messaggi.testi(),
+             QStringList{QStringLiteral("Codice cliente non valido: \"uno\".")});
+}
+
+void TestSchedeArchivio::programmiConcessiDalModulo() {
+    inserisciUtente(m_file, test::utente(0, QStringLiteral("mario"), QStringLiteral("pw")));
+    Programmi programmi(*m_archivio);
+    SchedaProgrammi scheda(programmi, m_messaggi);
+    scheda.show();
+    premi(scheda, "btNuovo");
+    scrivi(scheda, "descrizione", QStringLiteral("Calcolatrice"));
+    scrivi(scheda, "exe", QStringLiteral("/usr/bin/xcalc"));
+    premi(scheda, "btSalva");
+    QCOMPARE(trova<QTableWidget>(scheda, "programmi")->rowCount(), 2);
+
+    scrivi(scheda, "cliente", QStringLiteral("1"));
+    premi(scheda, "btMostra");
+    auto* concessioni = trova<QTableWidget>(scheda, "concessioni");
+    QCOMPARE(concessioni->rowCount(), 2);
+    QCOMPARE(trova<QLabel>(scheda, "nomeCliente")->text(), QStringLiteral("mario"));
+    concessioni->item(1, 1)->setCheckState(Qt::Checked);
+    concessioni->item(1, 2)->setCheckState(Qt::Checked);
+    premi(scheda, "btSalvaConcessioni");
+    Operazione op(*m_archivio);
+    const QList<RigaProgramma> delCliente = m_archivio->programmiUtente(1);
+    QCOMPARE(delCliente.size(), 1);
+    QCOMPARE(delCliente[0].ExeName, QStringLiteral("/usr/bin/xcalc"));
+    QVERIFY(delCliente[0].Autorun);
+}
+
+void TestSchedeArchivio::preferitiDalModulo() {
+    PreferitiGestore preferiti(*m_archivio);
+    SchedaPreferiti scheda(preferiti, m_messaggi);
+    scheda.show();
+    premi(scheda, "btAggiungi");
+    auto* tabella = trova<QTableWidget>(scheda, "preferiti");
+    tabella->item(0, 0)->setText(QStringLiteral("Notizie"));
+    tabella->item(0, 1)->setText(QStringLiteral("http://127.0.0.1/notizie"));
+    premi(scheda, "btSalva");
+    QCOMPARE(m_messaggi.testi(), QStringList{});
+    QCOMPARE(valore(QStringLiteral("SELECT Sito || ' ' || URL FROM TabPreferiti")),
+             QVariant(QStringLiteral("Notizie http://127.0.0.1/notizie")));
+
+    premi(scheda, "btAggiungi");
+    tabella->item(1, 0)->setText(QStringLiteral("a/b"));
+    premi(scheda, "btSalva");
+    QCOMPARE(m_messaggi.voci.size(), size_t(1));
+    QCOMPARE(tabella->rowCount(), 2); // what was typed stays
+    QCOMPARE(valore(QStringLiteral("SELECT count(*) FROM TabPreferiti")).toInt(), 1);
+}
+
+void TestSchedeArchivio::immagini() {
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    const auto salva = [&](QWidget& w, const char* nome) {
+        QVERIFY(w.grab().save(cartella + QLatin1Char('/') + QString::fromLatin1(nome), "PNG"));
+    };
+    RigaUtente mario = test::utente(0, QStringLiteral("mario"), QString(), QStringLiteral("Mario"),
+                                    QStringLiteral("Rossi"));
+    mario.VisualizzaBarraIndirizzi = mario.VisualizzaMenuIE = mario.AbilitaTastoDestro = true;
+    mario.DriveAbilitati = Clienti::mascheraDrive(QStringLiteral("A D"));
+    m_clienti->salva(mario, QStringLiteral("rossi"));
+    RigaUtente anna = test::utente(0, QStringLiteral("anna"), QString(), QStringLiteral("Anna"),
+                                   QStringLiteral("Bianchi"));
+    anna.ModalitaPrepagata = true;
+    m_clienti->salva(anna, QStringLiteral("bianchi"));
+    RigaUtente giulia =
+        test::utente(0, QString(), QString(), QStringLiteral("Giulia"), QStringLiteral("Neri"));
+    giulia.UsaSmartCard = true;
+    m_clienti->salva(giulia, QString());
+    m_clienti->ricarica(1, 10);
+    m_clock.avanzaSecondi(3600);
+    m_clienti->ricarica(1, 5);
+    m_clienti->ricarica(2, 2.5);
+    {
+        Operazione op(*m_archivio);
+        const QDateTime ora = m_clock.adesso();
+        for (int i = 0; i < 4; ++i) {
+            const qint32 id = m_archivio->aggiungiSessione(
+                1 + i % 2, ora.addSecs(-86400 * (i / 2) - 5400 + 600 * i),
+                QStringLiteral("PC0%1").arg(1 + i));
+            m_archivio->chiudiSessione(id, 1 + i % 2, ora.addSecs(-86400 * (i / 2) - 1800),
+                                       QString());
+        }
+        m_archivio->aggiungiSessione(3, ora.addSecs(-900), QStringLiteral("PC02"));
+    }
+    Programmi programmi(*m_archivio);
+    programmi.salva({0, QStringLiteral("Calcolatrice"), QStringLiteral("/usr/bin/xcalc")});
+    programmi.impostaConcessioni(1, {{1, true, true}, {2, true, false}});
+    PreferitiGestore preferiti(*m_archivio);
+    preferiti.salva(
+        {}, {{QStringLiteral("Pagina iniziale"), QStringLiteral("http://127.0.0.1:8080/")},
+             {QStringLiteral("Notizie"), QStringLiteral("http://127.0.0.1:8080/notizie.html")},
+             {QStringLiteral("Orari"), QStringLiteral("http://127.0.0.1:8080/orari.html")}});
+    StoricoSessioni storico(*m_archivio, m_clock);
+
+    SchedaClienti clienti(*m_clienti, m_messaggi);
+    SchedaSessioni sessioni(storico, m_messaggi);
+    SchedaProgrammi schedaProgrammi(programmi, m_messaggi);
+    SchedaPreferiti schedaPreferiti(preferiti, m_messaggi);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&clienti, &sessioni, &schedaProgrammi, &schedaPreferiti}) {
+        w->resize(980, 560);
+        w->show();
+    }
+    trova<QTableWidget>(clienti, "elenco")->selectRow(2); // Mario Rossi
+    salva(clienti, "gestore-clienti.png");
+    trova<QTableWidget>(sessioni, "elenco")->selectRow(0);
+    salva(sessioni, "gestore-sessioni.png");
+    scrivi(schedaProgrammi, "cliente", QStringLiteral("1"));
+    premi(schedaProgrammi, "btMostra");
+    salva(schedaProgrammi, "gestore-programmi.png");
+    salva(schedaPreferiti, "gestore-preferiti.png");
+    QCOMPARE(m_messaggi.testi(), QStringList{});
+}
+
+QTEST_MAIN(TestSchedeArchivio)
+#include "test_schede_archivio.moc"

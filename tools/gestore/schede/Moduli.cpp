@@ -1,0 +1,61 @@
+#include "Moduli.h"
+
+#include "platform/messages/IMessaggi.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <exception>
+
+namespace zt::gestore {
+
+bool prova(IMessaggi& messaggi, const std::function<void()>& azione) {
+    try {
+        azione();
+        return true;
+    } catch (const std::exception& e) {
+        messaggi.MostraMessaggio(QString::fromUtf8(e.what()), mtWarning, mbOK);
+        return false;
+    }
+}
+
+bool conferma(IMessaggi& messaggi, const QString& domanda) {
+    return messaggi.MostraMessaggio(domanda, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+QPushButton* pulsante(const QString& testo, const QString& nome, QWidget* padre) {
+    auto* p = new QPushButton(testo, padre);
+    p->setObjectName(nome);
+    return p;
+}
+
+QLineEdit* campo(const QString& nome, QWidget* padre) {
+    auto* c = new QLineEdit(padre);
+    c->setObjectName(nome);
+    return c;
+}
+
+QTableWidget* tabella(const QStringList& titoli, const QString& nome, QWidget* padre) {
+    auto* t = new QTableWidget(0, int(titoli.size()), padre);
+    t->setObjectName(nome);
+    t->setHorizontalHeaderLabels(titoli);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+void riempiRiga(QTableWidget* t, int riga, const QStringList& testi) {
+    for (int c = 0; c < testi.size(); ++c)
+        t->setItem(riga, c, new QTableWidgetItem(testi[c]));
+}
+
+QString euro(double importo) {
+    return QStringLiteral("€ ") + QLocale::system().toString(importo, 'f', 2);
+}
+
+} // namespace zt::gestore

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+namespace zt {
+class IMessaggi;
+}
+
+namespace zt::gestore {
+
+// Small pieces the archive tabs share.
+
+// Runs an operator's action; a refusal or an archive failure becomes a warning with its
+// Italian text, and the fields keep what the operator typed. True when the action succeeded.
+bool prova(IMessaggi& messaggi, const std::function<void()>& azione);
+// Asks a yes/no question; true on Yes.
+bool conferma(IMessaggi& messaggi, const QString& domanda);
+// A push button with an object name (tests find the widgets by name).
+QPushButton* pulsante(const QString& testo, const QString& nome, QWidget* padre);
+QLineEdit* campo(const QString& nome, QWidget* padre);
+// A read-only table with whole-row selection.
+QTableWidget* tabella(const QStringList& titoli, const QString& nome, QWidget* padre);
+// Fills row `riga` of the table with the texts, one per column.
+void riempiRiga(QTableWidget* tabella, int riga, const QStringList& testi);
+// Euro with two decimals in the system's format, after "€ ".
+QString euro(double importo);
+
+} // namespace zt::gestore
