@@ -6,6 +6,20 @@
 //   bench_avvio [runs]        (at least 10; 15 by default)
 //
 // ZT_CLIENT_BIN names another client binary to time (an earlier build, for a before/after).
+// ZT_TEMPI_AVVIO=1 in the client's environment makes it write each start-up step's time.
+//
+// Figures (RelWithDebInfo, 15 runs each, on a 2-core machine shared with other builds, so
+// every figure carries a large spread):
+//   before: client 472.5 ms, bare window 58.8 ms, ratio 8.04 (each start waited for
+//           `chromium --version`, and saved the registry store once per restriction value)
+//   after:  client 189.7 ms, bare window 44.2 ms, ratio 4.29 (the browser's version kept for
+//           the same browser file and confirmed after the show; one save per group of values)
+// What remains: the client's main thread uses about 45 ms of processor time up to the show
+// against about 21 ms for the bare window (three windows instead of one: desktop backdrop,
+// program bar and the login form with its tab page and icons; the archive opened and its schema
+// checked), and it waits on one synchronous save of the registry store and on the X server
+// for the desktop lock's key grabs; on a busy machine each wait also costs a new turn for the
+// processor.
 #include "support/PostazioneClient.h"
 #include <QApplication>
 #include <QDeadlineTimer>
