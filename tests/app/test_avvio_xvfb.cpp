@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <csignal>
 #include <functional>
@@ -37,10 +38,30 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The smallest window with exactly this title, or 0: the desktop lock's backdrop and bar carry
-// the program's name too, and a dialog is smaller than both. With `pid`, only the shown
-// windows of that process; with `soloDialoghi`, neither as wide as the screen nor a strip (the
-// bar may be smaller than a dialog).
+// The desktop lock's backdrop or bar: they carry the program's name, as its message boxes do.
+bool finestraDelBlocco(Display* d, unsigned long w) {
+    const Atom tipo = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    Atom tipoLetto = None;
+    int formato = 0;
+    unsigned long n = 0, resto = 0;
+    unsigned char* dati = nullptr;
+    bool blocco = false;
+    if (XGetWindowProperty(d, w, tipo, 0, 16, False, XA_ATOM, &tipoLetto, &formato, &n, &resto,
+                           &dati) == Success &&
+        dati) {
+        const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        const auto* tipi = reinterpret_cast<const Atom*>(dati);
+        for (unsigned long i = 0; i < n; ++i)
+            blocco = blocco || tipi[i] == dock || tipi[i] == desktop;
+        XFree(dati);
+    }
+    return blocco;
+}
+
+// The smallest window with exactly this title, or 0. With `pid`, only the shown windows of that
+// process; with `soloDialoghi`, never the desktop lock's own windows, nor a window as wide as
+// the screen or a strip.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
                             bool soloVisibili = false, qint64 pid = 0, bool soloDialoghi = false) {
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
@@ -67,7 +88,7 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
         for (const QString& riga : righe) {
             const unsigned long w = riga.toULong();
             XWindowAttributes a{};
-            if (!w || !XGetWindowAttributes(d, w, &a))
+            if (!w || !XGetWindowAttributes(d, w, &a) || (soloDialoghi && finestraDelBlocco(d, w)))
                 continue;
             if (soloDialoghi &&
                 (a.width >= WidthOfScreen(DefaultScreenOfDisplay(d)) || a.height <= 50))
@@ -367,6 +388,8 @@ private slots:
         QTest::addColumn<QStringList>("dialoghi");
         QTest::addColumn<bool>("arresto");
         const QString messaggio = QStringLiteral("Zentorival Explorer");
+        QTest::newRow("browser assente")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
         QTest::newRow("browser assente, arresto del sistema")
             << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
         QTest::newRow("server non trovato, ricerca manuale rifiutata")
@@ -388,16 +411,19 @@ private slots:
         for (qsizetype i = 0; i < dialoghi.size(); ++i) {
             const QString& titolo = dialoghi[i];
             unsigned long dialogo = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo, true)) != 0,
-                                     90000);
+            // The client's own dialog: not the desktop lock's windows of the same title, nor
+            // what another program on the display shows.
+            const qint64 pid = c.explorer.processId();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (dialogo = cercaFinestra(m_display, titolo, true, pid, true)) != 0, 90000);
             if (arresto && i == dialoghi.size() - 1) {
                 c.explorer.terminate();
                 break;
             }
             // The operator closes it: OK for a message, not Yes for a question.
             chiediChiusura(m_display, dialogo);
-            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true) == dialogo, false,
-                                      60000);
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true, pid, true) == dialogo,
+                                      false, 60000);
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);

@@ -97,6 +97,7 @@ void TestPostazioni::init() {
     m_nomeComputer = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0).left(15).toUpper();
     QVERIFY(!m_nomeComputer.isEmpty());
 
+    m_clock.imposta(kInizio);
     m_messaggi.svuota();
     m_messaggi.risposte.clear();
     m_registro = std::make_unique<RegistroPostazioni>(RegistroPostazioni::Servizi{
@@ -104,7 +105,7 @@ void TestPostazioni::init() {
     QVERIFY(m_registro->ascolta(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     m_modello = std::make_unique<ModelloPostazioni>(*m_registro, *m_config, m_clock, m_regionali);
     m_azioni = std::make_unique<AzioniPostazioni>(*m_registro, m_archivioPostazioni.get(),
-                                                  m_messaggi, m_regionali);
+                                                  m_messaggi, m_regionali, m_clock);
 }
 
 void TestPostazioni::cleanup() {
@@ -126,10 +127,13 @@ std::unique_ptr<ClientFinto> TestPostazioni::collegaClient() {
 }
 
 void TestPostazioni::accedi(ClientFinto& c) {
+    // Connected and known to the station first, as a workstation is long before a login.
+    QVERIFY(QTest::qWaitFor([&] { return c.link->connesso(); }, attesa));
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Computer), m_nomeComputer, attesa);
+    QCOMPARE(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"));
     m_archivio->apri();
     m_archivio->aggiungiSessione(1, kInizio, m_nomeComputer);
     m_archivio->chiudi();
-    QVERIFY(QTest::qWaitFor([&] { return c.link->connesso(); }, attesa));
     c.link->NotificaConnessione(true);
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
 }
@@ -192,8 +196,16 @@ void TestPostazioni::postazioneCadutaRestaDisconnessa() {
 void TestPostazioni::chiusuraConfermataArrivaAlClient() {
     auto c = collegaClient();
     accedi(*c);
+    m_clock.avanzaSecondi(90);
     QVERIFY(m_azioni->chiudiSessione(m_registro->postazioni().at(0).numero));
     QTRY_COMPARE_WITH_TIMEOUT(c->comandi.chiusure, 1, attesa);
+    // The workstation leaves the row to the manager: closed now, its log kept.
+    m_archivio->apri();
+    const auto riga = m_archivio->sessione(m_registro->postazioni().at(0).idSessione);
+    m_archivio->chiudi();
+    QVERIFY(riga);
+    QVERIFY(!riga->SessioneAperta);
+    QCOMPARE(riga->Fine, kInizio.addSecs(90));
     QCOMPARE(m_messaggi.voci.size(), size_t(1));
     QCOMPARE(m_messaggi.voci.at(0).testo,
              QStringLiteral("Chiudere la sessione di Mario Rossi (mario) sulla postazione %1?")
@@ -233,12 +245,14 @@ void TestPostazioni::creditoRifiutato_data() {
     QTest::addColumn<bool>("inSessione");
     QTest::addColumn<QString>("messaggio");
     const QString nonValido = QStringLiteral("Importo non valido: scrivere un numero maggiore di "
-                                             "zero con al più due decimali, ad esempio 2,50.");
+                                             "zero e fino a 1000, con al più due decimali, ad "
+                                             "esempio 2,50.");
     QTest::newRow("lettere") << "due" << true << nonValido;
     QTest::newRow("tre decimali") << "2,505" << true << nonValido;
     QTest::newRow("negativo") << "-1" << true << nonValido;
     QTest::newRow("zero") << "0" << true << nonValido;
     QTest::newRow("vuoto") << "" << true << nonValido;
+    QTest::newRow("oltre il massimo") << "1000,01" << true << nonValido;
     QTest::newRow("senza sessione")
         << "2" << false << QStringLiteral("Sulla postazione %1 non c'è una sessione in corso.");
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
 
 class QTabWidget;
 
@@ -18,6 +20,10 @@ public:
     // Appends a tab; the window takes ownership of the form.
     void aggiungiScheda(QWidget* scheda, const QString& titoloScheda);
     QTabWidget* schede() const { return m_schede; }
+    // Pictures for the manual: shows each tab in turn and saves the window as
+    // "<cartella>/gestore-<tab title in lower case>.png", one tab per timer tick so that each is
+    // laid out and painted first; then calls `fatto` with the files written.
+    void salvaSchermate(const QString& cartella, std::function<void(QStringList)> fatto);
 
 private:
     QTabWidget* m_schede;

@@ -29,6 +29,7 @@
 
 #include <QCommandLineParser>
 #include <QHostAddress>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -69,7 +70,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption indirizzo(QStringLiteral("indirizzo"),
                                        QStringLiteral("Indirizzo di ascolto (predefinito: tutti)."),
                                        QStringLiteral("indirizzo"));
-    opzioni.addOptions({cartella, porta, indirizzo});
+    const QCommandLineOption schermate(
+        QStringLiteral("schermate"),
+        QStringLiteral("Salva un'immagine di ogni scheda nella cartella e termina."),
+        QStringLiteral("cartella"));
+    opzioni.addOptions({cartella, porta, indirizzo, schermate});
     opzioni.process(app);
     bool ok = false;
     const uint numeroPorta = opzioni.value(porta).toUInt(&ok);
@@ -125,7 +130,7 @@ int main(int argc, char* argv[]) {
                                  regionali.separatoreDecimale(), *impostazioni->codePage});
     registro.ascolta(dove, static_cast<quint16>(numeroPorta));
     ModelloPostazioni modelloPostazioni(registro, config, clock, regionali);
-    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali);
+    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     ModificaImpostazioni modificaImpostazioni(config, messaggi, regionali);
 
     // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
@@ -152,5 +157,15 @@ int main(int argc, char* argv[]) {
     finestra.aggiungiScheda(new SchedaImpostazioni(modificaImpostazioni),
                             QStringLiteral("Impostazioni"));
     finestra.show();
+    if (opzioni.isSet(schermate)) {
+        // A few seconds first, so that the workstations of a demo have connected.
+        QTimer::singleShot(4000, &finestra, [&finestra, dove = opzioni.value(schermate)] {
+            finestra.salvaSchermate(dove, [](const QStringList& file) {
+                for (const QString& f : file)
+                    std::printf("%s\n", qPrintable(f));
+                QCoreApplication::exit(file.isEmpty() ? 1 : 0);
+            });
+        });
+    }
     return app.exec();
 }

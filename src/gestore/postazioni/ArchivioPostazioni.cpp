@@ -51,4 +51,17 @@ std::optional<double> ArchivioPostazioni::accredita(qint32 idUtente, double impo
     return saldo;
 }
 
+bool ArchivioPostazioni::chiudiSessione(qint32 idSessione, const QDateTime& fine) {
+    m_archivio.apri();
+    const auto chiudi = qScopeGuard([this] { m_archivio.chiudi(); });
+    const auto riga = m_archivio.sessione(idSessione);
+    if (!riga || !riga->SessioneAperta)
+        return false;
+    m_archivio.iniziaTransazione();
+    const bool chiusa =
+        m_archivio.chiudiSessione(idSessione, riga->IDUtente, fine, riga->Log, true);
+    m_archivio.conferma();
+    return chiusa;
+}
+
 } // namespace zt

@@ -19,6 +19,7 @@ public:
 
     std::optional<ClienteInSessione> sessioneAperta(const QString& nomeComputer) override;
     std::optional<double> accredita(qint32 idUtente, double importo) override;
+    bool chiudiSessione(qint32 idSessione, const QDateTime& fine) override;
 
 private:
     Archivio& m_archivio;

@@ -2,6 +2,7 @@
 
 #include "gestore/postazioni/IArchivioPostazioni.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
+#include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
 #include "session/Importi.h"
 
@@ -10,8 +11,10 @@
 namespace zt {
 
 AzioniPostazioni::AzioniPostazioni(RegistroPostazioni& registro, IArchivioPostazioni* archivio,
-                                   IMessaggi& messaggi, const IRegionalSettings& regionali)
-    : m_registro(registro), m_archivio(archivio), m_messaggi(messaggi), m_regionali(regionali) {}
+                                   IMessaggi& messaggi, const IRegionalSettings& regionali,
+                                   const IClock& clock)
+    : m_registro(registro), m_archivio(archivio), m_messaggi(messaggi), m_regionali(regionali),
+      m_clock(clock) {}
 
 QString AzioniPostazioni::nome(const Postazione& p) {
     return p.nomeComputer.isEmpty() ? p.indirizzo : p.nomeComputer;
@@ -23,7 +26,7 @@ std::optional<double> AzioniPostazioni::leggiImporto(const QString& testo) {
     if (!forma.match(t).hasMatch())
         return std::nullopt;
     const double valore = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    if (valore <= 0 || valore > 10000)
+    if (valore <= 0 || valore > importoMassimo)
         return std::nullopt;
     return valore;
 }
@@ -58,9 +61,20 @@ bool AzioniPostazioni::chiudiSessione(int numero) {
                   .arg(p->cliente, nome(*p));
     if (m_messaggi.MostraMessaggio(domanda, mtConfirmation, mbYes | mbNo) != mrYes)
         return false;
+    const QString postazione = nome(*p);
+    const qint32 idSessione = p->idSessione;
     if (!m_registro.inviaChiusura(numero)) {
-        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(*p)));
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(postazione));
         return false;
+    }
+    if (!m_archivio || idSessione == 0)
+        return true;
+    try {
+        m_archivio->chiudiSessione(idSessione, m_clock.adesso());
+    } catch (const std::exception& e) {
+        m_messaggi.messageBox(QStringLiteral("La sessione sulla postazione %1 è terminata, ma "
+                                             "nell'archivio è rimasta aperta: %2")
+                                  .arg(postazione, QString::fromUtf8(e.what())));
     }
     return true;
 }
@@ -72,7 +86,8 @@ bool AzioniPostazioni::aggiungiCredito(int numero, const QString& testoImporto) 
     const auto importo = leggiImporto(testoImporto);
     if (!importo) {
         m_messaggi.messageBox(QStringLiteral("Importo non valido: scrivere un numero maggiore di "
-                                             "zero con al più due decimali, ad esempio 2,50."));
+                                             "zero e fino a 1000, con al più due decimali, ad "
+                                             "esempio 2,50."));
         return false;
     }
     // The balance lives in the archive: a credit the archive does not hold would be lost at the

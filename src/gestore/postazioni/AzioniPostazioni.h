@@ -7,6 +7,7 @@
 namespace zt {
 
 class IArchivioPostazioni;
+class IClock;
 class IMessaggi;
 class IRegionalSettings;
 class RegistroPostazioni;
@@ -17,17 +18,21 @@ struct Postazione;
 class AzioniPostazioni {
 public:
     AzioniPostazioni(RegistroPostazioni& registro, IArchivioPostazioni* archivio,
-                     IMessaggi& messaggi, const IRegionalSettings& regionali);
+                     IMessaggi& messaggi, const IRegionalSettings& regionali, const IClock& clock);
 
-    // Closes the session on the workstation ("TipoMessaggio=3") after the operator's yes.
-    // True when the command was sent.
+    // Closes the session on the workstation ("TipoMessaggio=3") after the operator's yes, and its
+    // row in the archive, which the workstation leaves open on this command. True when the
+    // command was sent.
     bool chiudiSessione(int numero);
     // Adds the typed amount to the customer's balance in the archive and tells the workstation
     // ("TipoMessaggio=6", "Valore"), after the operator's yes. True when both were done.
     bool aggiungiCredito(int numero, const QString& testoImporto);
 
+    // Euro per credit: guards against a typo, like the customers' tab's top-up.
+    static constexpr double importoMassimo = 1000.0;
+
     // An amount typed by the operator: digits with at most two decimals after "," or ".",
-    // greater than zero and at most 10000 euro.
+    // greater than zero and at most importoMassimo.
     static std::optional<double> leggiImporto(const QString& testo);
     // How a workstation is named in messages: its computer name, else its address.
     static QString nome(const Postazione& p);
@@ -40,6 +45,7 @@ private:
     IArchivioPostazioni* m_archivio;
     IMessaggi& m_messaggi;
     const IRegionalSettings& m_regionali;
+    const IClock& m_clock;
 };
 
 } // namespace zt

@@ -26,6 +26,10 @@ public:
     // Adds the amount to the customer's balance in the archive; returns the new balance, nothing
     // when the customer no longer exists. Throws ErroreArchivio.
     virtual std::optional<double> accredita(qint32 idUtente, double importo) = 0;
+    // Closes the session row (end time `fine`, log kept) when still open: a workstation closed by
+    // the manager leaves its row to the manager. False when it was no longer open. Throws
+    // ErroreArchivio.
+    virtual bool chiudiSessione(qint32 idSessione, const QDateTime& fine) = 0;
 };
 
 } // namespace zt

@@ -153,12 +153,14 @@ void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
         p.inizio = m_s.clock.adesso();
         p.cliente.clear();
         p.idUtente = 0;
+        p.idSessione = 0;
         cercaCliente(p.numero);
     } else if (std::holds_alternative<collegamento::Logout>(*lettura.messaggio)) {
         p.stato = Postazione::Stato::Libera;
         p.inizio = {};
         p.cliente.clear();
         p.idUtente = 0;
+        p.idSessione = 0;
     } else {
         return; // commands are the station's to send, not to receive
     }
@@ -177,6 +179,7 @@ void RegistroPostazioni::cercaCliente(int numero) {
         p.stato = Postazione::Stato::Occupata;
         p.cliente = cliente->nome;
         p.idUtente = cliente->IDUtente;
+        p.idSessione = cliente->IDSessione;
         if (cliente->inizio.isValid())
             p.inizio = cliente->inizio;
     } catch (const std::exception& e) {

@@ -32,6 +32,7 @@ struct Postazione {
     // session (the archive's, or the arrival of the login notice).
     QString cliente;
     qint32 idUtente = 0;
+    qint32 idSessione = 0;
     QDateTime inizio;
     QDateTime disconnessa; // when the link dropped
 };

@@ -1,0 +1,268 @@
+// The operator station's window on a private Xvfb with the real client (zentorival-explorer on a
+// demo SQLite archive) connected over loopback: the station writes the shared settings that
+// point the client at it, the operator sees the customer's login, adds credit that keeps a
+// prepaid session going past its old credit, and closes the session, which the client ends.
+#include "Archivi.h"
+#include "archive/Archivio.h"
+#include "config/TConfig.h"
+#include "gestore/impostazioni/ModificaImpostazioni.h"
+#include "gestore/postazioni/ArchivioPostazioni.h"
+#include "gestore/postazioni/AzioniPostazioni.h"
+#include "gestore/postazioni/ModelloPostazioni.h"
+#include "gestore/postazioni/NomiComputer.h"
+#include "gestore/postazioni/RegistroPostazioni.h"
+#include "platform/clock/IClock.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "platform/sysinfo/ISystemInfo.h"
+#include "support/PostazioneClient.h"
+#include "support/Supporto.h"
+#include "tools/gestore/FinestraGestore.h"
+#include "tools/gestore/SchedaPostazioni.h"
+#include "x11/ServerX.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zt;
+
+namespace {
+
+constexpr int attesa = 90000; // a loaded machine starts the client slowly
+
+QString binario(const char* nome) {
+    return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
+}
+
+// The shown window with exactly this title, or 0.
+QString finestra(const QString& display, const QString& titolo) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QLatin1Char('^') + titolo + QLatin1Char('$')});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+}
+
+} // namespace
+
+class TestGestoreXvfb : public QObject {
+    Q_OBJECT
+    QString m_display;
+
+public:
+    explicit TestGestoreXvfb(QString display) : m_display(std::move(display)) {}
+
+private slots:
+    void avvioConLaPasswordAmministratore_data();
+    void avvioConLaPasswordAmministratore();
+    void loginCreditoEChiusuraConIlClientVero();
+};
+
+void TestGestoreXvfb::avvioConLaPasswordAmministratore_data() {
+    QTest::addColumn<bool>("giusta");
+    QTest::newRow("password giusta dopo una sbagliata") << true;
+    QTest::newRow("password sbagliata, poi Esc") << false;
+}
+
+// The real program: nothing opens before the administrator password of the shared settings; a
+// wrong one gets the client's warning, a right one the window and the link's port.
+void TestGestoreXvfb::avvioConLaPasswordAmministratore() {
+    QFETCH(bool, giusta);
+    QTemporaryDir dir;
+    const QString archivi = dir.filePath(QStringLiteral("archivi"));
+    QProcess demo;
+    demo.start(binario("zentorival-archivio"), {QStringLiteral("demo"), archivi});
+    QVERIFY(demo.waitForFinished(60000) && demo.exitCode() == 0);
+    QTcpServer libera; // a free port, given back at once
+    QVERIFY(libera.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 porta = libera.serverPort();
+    libera.close();
+
+    QProcess gestore;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    gestore.setProcessEnvironment(env);
+    gestore.setProcessChannelMode(QProcess::ForwardedChannels);
+    gestore.start(binario("zentorival-gestore"),
+                  {QStringLiteral("--archivi"), archivi, QStringLiteral("--indirizzo"),
+                   QStringLiteral("127.0.0.1"), QStringLiteral("--porta"), QString::number(porta)});
+    QVERIFY(gestore.waitForStarted(30000));
+    const auto ferma = qScopeGuard([&] {
+        gestore.terminate();
+        if (!gestore.waitForFinished(30000))
+            gestore.kill();
+    });
+    QString dialogo;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(dialogo = finestra(m_display, QStringLiteral("Login Amministratore"))).isEmpty(), attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", dialogo}), attesa);
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "30", "sbagliata"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QString avviso;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(avviso = finestra(m_display, QStringLiteral("Attenzione"))).isEmpty(), attesa);
+    QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", avviso}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(finestra(m_display, QStringLiteral("Attenzione")).isEmpty(), attesa);
+    QVERIFY(finestra(m_display, QString::fromUtf8(FinestraGestore::titolo)).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", dialogo}), attesa);
+    if (!giusta) {
+        QVERIFY(test::xdotool(m_display, {"key", "Escape"}));
+        QVERIFY(gestore.waitForFinished(attesa));
+        QCOMPARE(gestore.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gestore.exitCode(), 0);
+        return;
+    }
+    // The typed text is still in the field: replaced by the shipped default password.
+    QVERIFY(test::xdotool(m_display, {"key", "ctrl+a"}));
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "30", "pelorinx"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !finestra(m_display, QString::fromUtf8(FinestraGestore::titolo)).isEmpty(), attesa);
+    QTcpSocket postazione;
+    postazione.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), porta);
+    QVERIFY(postazione.waitForConnected(attesa));
+}
+
+void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool non installato (pacchetto xdotool)");
+    test::PostazioneClient client;
+    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
+                           binario("zentorival-explorer"), test::installazioneStandard()));
+
+    // The station, as main() wires it, on the same archive.
+    SystemClock clock;
+    SystemRegionalSettings regionali;
+    LinuxSystemInfo sistema;
+    CodePage codePage;
+    FakeMessaggi messaggi; // answers every confirmation with yes
+    TConfig config = test::configDiProva(client.archivi, codePage, regionali, sistema);
+    Archivio archivio(client.fileArchivio());
+    ArchivioPostazioni archivioPostazioni(archivio);
+    NomiComputerDns nomi;
+    RegistroPostazioni registro(
+        {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage});
+    // A loopback address of its own, so that the workstations' fixed port clashes with nothing.
+    QString host;
+    for (int i = 0; i < 100 && host.isEmpty(); ++i) {
+        auto* caso = QRandomGenerator::global();
+        const QString prova = QStringLiteral("127.%1.%2.%3")
+                                  .arg(caso->bounded(1, 255))
+                                  .arg(caso->bounded(0, 256))
+                                  .arg(caso->bounded(1, 255));
+        if (registro.ascolta(QHostAddress(prova), 9393))
+            host = prova;
+    }
+    QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
+    messaggi.svuota();
+    ModelloPostazioni modello(registro, config, clock, regionali);
+    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
+    FinestraGestore finestraGestore;
+    auto* scheda = new SchedaPostazioni(modello, registro, azioni);
+    finestraGestore.aggiungiScheda(scheda, QStringLiteral("Postazioni"));
+    finestraGestore.show();
+
+    // The station points the workstations at itself through the shared settings.
+    ModificaImpostazioni modifica(config, messaggi, regionali);
+    TestiImpostazioni testi = modifica.testi();
+    testi.nomeHostServer = host;
+    QVERIFY(modifica.salva(testi));
+    // Anna is prepaid: 0,04 euro at 3,00 an hour last 48 seconds.
+    {
+        test::ConnessioneGrezza db(client.fileArchivio());
+        db.esegui(QStringLiteral("update Utenti set Saldo = 0.04 where Login = 'anna'"));
+    }
+
+    QProcess explorer;
+    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    explorer.setProcessEnvironment(client.ambiente);
+    explorer.start(client.programma);
+    QVERIFY(explorer.waitForStarted(30000));
+    const auto ferma = qScopeGuard([&] {
+        explorer.terminate();
+        if (!explorer.waitForFinished(60000))
+            explorer.kill();
+    });
+    const auto cella = [&](int colonna) {
+        return scheda->tabella()->model()->index(0, colonna).data().toString();
+    };
+    qInfo("client avviato, gestore su %s:9393", qPrintable(host));
+    QTRY_COMPARE_WITH_TIMEOUT(modello.rowCount(), 1, attesa);
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"), attesa);
+
+    qInfo("postazione collegata");
+    // The customer logs in at the workstation.
+    QString autenticazione;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(autenticazione = finestra(m_display, QStringLiteral("Autenticazione"))).isEmpty(),
+        attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", autenticazione}),
+                             attesa);
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "anna"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "bianchi"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
+    QCOMPARE(cella(ModelloPostazioni::Cliente), QStringLiteral("Anna Bianchi (anna)"));
+    QVERIFY(!cella(ModelloPostazioni::Tempo).isEmpty());
+
+    qInfo("accesso visto dal gestore");
+    // Credit from the form.
+    scheda->tabella()->selectRow(0);
+    scheda->importo()->setText(QStringLiteral("5"));
+    QTest::mouseClick(scheda->findChild<QPushButton*>(QStringLiteral("btAggiungiCredito")),
+                      Qt::LeftButton);
+    QCOMPARE(messaggi.testi().size(), 1);
+    QVERIFY(messaggi.testi().at(0).startsWith(QStringLiteral("Aggiungere € 5")));
+    QVERIFY(scheda->importo()->text().isEmpty());
+    test::ConnessioneGrezza db(client.fileArchivio());
+    const auto saldo = [&] {
+        return db.valore(QStringLiteral("select Saldo from Utenti where Login = 'anna'"))
+            .toDouble();
+    };
+    const auto aperte = [&] {
+        return db.valore(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0"))
+            .toInt();
+    };
+    // More than the old credit debited and the session still open: the client's balance grew.
+    QTRY_VERIFY_WITH_TIMEOUT(saldo() < 5.0, 180000);
+    QCOMPARE(aperte(), 1);
+    QCOMPARE(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"));
+
+    qInfo("credito arrivato al client");
+    // The operator closes the session; the client logs out and says so.
+    messaggi.svuota();
+    scheda->tabella()->selectRow(0);
+    QTest::mouseClick(scheda->findChild<QPushButton*>(QStringLiteral("btChiudiSessione")),
+                      Qt::LeftButton);
+    QCOMPARE(messaggi.testi(),
+             QStringList{QStringLiteral("Chiudere la sessione di Anna Bianchi (anna) sulla "
+                                        "postazione %1?")
+                             .arg(cella(ModelloPostazioni::Computer))});
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"), attesa);
+    QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, attesa);
+    QVERIFY(!finestra(m_display, QStringLiteral("Autenticazione")).isEmpty());
+}
+
+int main(int argc, char** argv) {
+    return zt::test::eseguiSuServerX<TestGestoreXvfb, QApplication>(argc, argv);
+}
+#include "test_gestore_xvfb.moc"
