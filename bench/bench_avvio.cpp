@@ -8,12 +8,14 @@
 // ZT_CLIENT_BIN names another client binary to time (an earlier build, for a before/after).
 // ZT_TEMPI_AVVIO=1 in the client's environment makes it write each start-up step's time.
 //
-// Figures (RelWithDebInfo, 15 runs each, on a 2-core machine shared with other builds, so
-// every figure carries a large spread):
-//   before: client 472.5 ms, bare window 58.8 ms, ratio 8.04 (each start waited for
-//           `chromium --version`, and saved the registry store once per restriction value)
-//   after:  client 189.7 ms, bare window 44.2 ms, ratio 4.29 (the browser's version kept for
-//           the same browser file and confirmed after the show; one save per group of values)
+// Figures (RelWithDebInfo, 15 runs each; two runs of the benchmark per client, the earlier and
+// the current client in turn, on a 2-core machine shared with other builds, so each carries a
+// wide spread):
+//   before: client 141.9 / 138.9 ms, bare window 22.5 / 18.2 ms, ratio 6.30 / 7.64 (each start
+//           waited for `chromium --version`, and saved the registry store once per value)
+//   after:  client  66.9 /  66.6 ms, bare window 26.4 / 24.5 ms, ratio 2.53 / 2.72 (the
+//           browser's version kept for the same browser file and confirmed two seconds after
+//           the show; one save of the store per group of values)
 // What remains: the client's main thread uses about 45 ms of processor time up to the show
 // against about 21 ms for the bare window (three windows instead of one: desktop backdrop,
 // program bar and the login form with its tab page and icons; the archive opened and its schema
