@@ -1,11 +1,11 @@
 // Load of many workstations on one archive, with time compressed: every simulated workstation
 // has its own archive connection (SQLite: opened and closed around each operation; PostgreSQL:
-// kept, as the client does, opened when the workstation starts, before the clock) and does what
-// a workstation does: a login (all workstations within the first real second), a debit every
-// 30 s of simulated time, a logout with the final debit. Prints p50, p99 and the largest time of
-// each operation, the errors, and checks that every charge landed exactly once: the sum of the
-// debits done equals the sum of the balance changes. With PostgreSQL it also prints the memory
-// of the server's processes and of this program, per connection.
+// kept, as the client does, opened when the workstation starts, 16 at a time, before the clock)
+// and does what a workstation does: a login (all workstations within the first real second), a
+// debit every 30 s of simulated time, a logout with the final debit. Prints p50, p99 and the
+// largest time of each operation, the errors, and checks that every charge landed exactly once:
+// the sum of the debits done equals the sum of the balance changes. With PostgreSQL it also
+// prints the memory of the server's processes and of this program, per connection.
 //
 //   bench_carico [--motore sqlite|postgresql] [--postazioni N] [--minuti M] [--compressione K]
 //                [--fili T]
@@ -36,6 +36,7 @@
 #include <memory>
 #include <queue>
 #include <random>
+#include <semaphore>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -84,8 +85,13 @@ double millisecondiDa(Orologio::time_point avvio) {
 
 // One thread's workstations, in time order. The server's workstations connect first; then the
 // thread says it is ready and waits for the common start.
+// Workstations switched on at the same moment: more would only make the server's start-up
+// (authentication is deliberately costly) time out, which is no figure of the load.
+std::counting_semaphore<> accensioni(16);
+
 void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, int passo,
-           std::latch& pronti, std::shared_future<Orologio::time_point> partenza, Misure& misure) {
+           std::latch& pronti, std::shared_future<Orologio::time_point> partenza,
+           std::latch& finiti, std::shared_future<void> congedo, Misure& misure) {
     std::mt19937 caso(primo);
     std::uniform_real_distribution<double> uniforme(0, 1);
     const double periodo = 30 / p.compressione;         // real seconds between debits
@@ -96,6 +102,7 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
     for (int i = primo; i < p.postazioni; i += passo) {
         auto archivio = std::make_unique<Archivio>(indirizzo);
         if (indirizzo.motore == TipoMotore::PostgreSQL) {
+            accensioni.acquire();
             const auto avvio = Orologio::now();
             try {
                 archivio->apri();
@@ -105,6 +112,7 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
                 if (misure.errori["connessione"]++ < 3)
                     std::fprintf(stderr, "connessione %d: %s\n", i + 1, ex.what());
             }
+            accensioni.release();
         }
         archivi[i] = std::move(archivio);
         coda.push({uniforme(caso), i, 0});
@@ -156,6 +164,9 @@ void guida(const IndirizzoArchivio& indirizzo, const Parametri& p, int primo, in
             coda.push(e.quando + periodo < fine ? Evento{e.quando + periodo, e.postazione, 1}
                                                 : Evento{fine + uniforme(caso), e.postazione, 2});
     }
+    // The connections stay until the memory of all workstations after their work is measured.
+    finiti.count_down();
+    congedo.wait();
     archivi.clear();
 }
 
@@ -278,19 +289,23 @@ int main(int argc, char** argv) {
         std::vector<Misure> misure(static_cast<size_t>(p.fili));
         std::vector<std::thread> fili;
         std::latch pronti(p.fili);
+        std::latch finiti(p.fili);
+        std::promise<void> fine;
+        const std::shared_future<void> congedo = fine.get_future().share();
         std::promise<Orologio::time_point> via;
         const std::shared_future<Orologio::time_point> partenza = via.get_future().share();
         for (int f = 0; f < p.fili; ++f)
             fili.emplace_back(guida, std::cref(indirizzo), std::cref(p), f, p.fili,
-                              std::ref(pronti), partenza, std::ref(misure[static_cast<size_t>(f)]));
+                              std::ref(pronti), partenza, std::ref(finiti), congedo,
+                              std::ref(misure[static_cast<size_t>(f)]));
         pronti.wait();
-        long memoriaServer = 0;
-        long memoriaProgramma = 0;
-        if (server) {
-            memoriaServer = memoriaAlbero(cluster->pid());
-            memoriaProgramma = memoriaAlbero(QCoreApplication::applicationPid());
-        }
         via.set_value(Orologio::now() + std::chrono::milliseconds(500));
+        // Memory with every workstation still connected after its work (each server process
+        // has grown its caches by then).
+        finiti.wait();
+        const long memoriaServer = server ? memoriaAlbero(cluster->pid()) : 0;
+        const long memoriaProgramma = memoriaAlbero(QCoreApplication::applicationPid());
+        fine.set_value();
         for (std::thread& t : fili)
             t.join();
         Misure tutte;
@@ -318,7 +333,7 @@ int main(int argc, char** argv) {
         const bool esatto = std::abs(variazione - addebitato) < 0.00005;
         std::printf("ritardo massimo del simulatore: %.0f ms\n", tutte.ritardoMassimo);
         if (server)
-            std::printf("memoria con tutte le postazioni collegate: server %.0f MB (%.0f kB per "
+            std::printf("memoria alla fine, ancora collegati: server %.0f MB (%.0f kB per "
                         "connessione), questo programma %.0f MB (%.0f kB per postazione)\n",
                         static_cast<double>(memoriaServer) / 1024,
                         static_cast<double>(memoriaServer) / p.postazioni,

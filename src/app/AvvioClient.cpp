@@ -3,6 +3,7 @@
 #include "app/FineProgramma.h"
 #include "app/ProgrammiFinestra.h"
 #include "app/RigaComando.h"
+#include "app/TempiAvvio.h"
 #include "app/TfrmBrowserLogin.h"
 #include "app/VersioneBrowser.h"
 #include "archive/TdmDatiStile.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdio>
 #include <optional>
 #include <pwd.h>
@@ -103,7 +105,9 @@ private:
 // window, the data module and the settings are destroyed in this order (locals end in reverse
 // order). Every service is built here and passed by reference; tests pass fakes the same way.
 int avviaClient(int argc, char* argv[]) {
+    segnaTempo("main");
     ApplicazioneZt app(argc, argv);
+    segnaTempo("applicazione");
     // A stop of the system is watched from here on: whenever it comes, the program ends through
     // the destruction sequence of what exists by then.
     FineProgramma fine;
@@ -128,12 +132,17 @@ int avviaClient(int argc, char* argv[]) {
     TClientConfig& client = *impostazioni->client;
     TConfig& config = *impostazioni->config;
     const int versioneWindows = TClientConfig::VersioneWindows(installazione);
+    segnaTempo("impostazioni");
 
-    // The browser answers its version while the data module works; the first show waits for it.
-    ProvaVersioneBrowser versioneBrowser(installazione.browser,
-                                         installazione.browserVersioneMinima);
+    // The browser answers its version while the data module works; the first show waits for it
+    // unless the same browser file gave its version at an earlier start.
+    ProvaVersioneBrowser versioneBrowser(
+        installazione.browser, installazione.browserVersioneMinima,
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+            QStringLiteral("/zentorival/versione-browser"));
 
     // Data module: archive folder, upgrade, shared settings again, archive connection, reader.
+    segnaTempo("prova browser avviata");
     LettorePcsc lettore;
     VicinatoReteLinux rete(installazione.computerRete, installazione.radiceRete);
     TdmDatiStile dmDatiStile(
@@ -144,17 +153,22 @@ int avviaClient(int argc, char* argv[]) {
     } catch (const std::exception& e) {
         messaggi.erroreGenerale(QString::fromLocal8Bit(e.what()));
     }
+    segnaTempo("modulo dati");
     Archivio& archivio = dmDatiStile.cnUtenti();
     ArchivioAvvio archivioAvvio(archivio);
 
     // The platform services of the window and of the session.
     RegistroFile registro(installazione, &messaggi);
+    segnaTempo("registro");
     CriteriWindows criteri(registro, client, config, versioneWindows);
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
+    segnaTempo("browser");
     ProcessiLinux processi(3000, installazione.avvioClienti);
     X11IdleTime inattivita;
     X11FolderWindows finestreCartelle(installazione.fileManager);
+    segnaTempo("servizi");
     X11DesktopLock winLock;
+    segnaTempo("blocco desktop");
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
                                      *impostazioni->codePage);
     CollegamentoFinestra collegamentoFinestra(collegamento);
@@ -167,6 +181,7 @@ int avviaClient(int argc, char* argv[]) {
                             archivioAvvio, versioneBrowser, dialoghi, inattivita, finestreCartelle,
                             lettore, fine, versioneWindows});
         StatoFinestra& stato = frmBrowserLogin.stato();
+        segnaTempo("finestra creata");
 
         // The session's parts and the session itself, which handles the window's events.
         Navigazione navigazione({stato, client, config, messaggi, clock, regionali,
@@ -190,10 +205,13 @@ int avviaClient(int argc, char* argv[]) {
 
         // A refused start (archive not open, browser refused, a stop of the system meanwhile)
         // never shows the login window: the program goes straight to its destruction sequence.
+        segnaTempo("sessione");
         if (!fine.richiesta() && frmBrowserLogin.verificaAvvio()) {
+            segnaTempo("verifiche");
             // What a logout during an archive outage left is settled now.
             sessione.applicaGiornale();
             frmBrowserLogin.show();
+            segnaTempo("show");
             esito = app.exec();
         }
 

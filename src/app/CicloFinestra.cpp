@@ -45,6 +45,7 @@ CicloFinestra::CicloFinestra(ServiziFinestra servizi, StatoFinestra& stato, IVis
     : m_servizi(std::move(servizi)), m_stato(stato), m_vista(vista) {}
 
 CicloFinestra::~CicloFinestra() {
+    m_servizi.browser.quandoCambia({});
     disarmaCarta();
     FormDestroy();
 }
@@ -81,13 +82,22 @@ bool CicloFinestra::verificaAvvio() {
     }
     m_servizi.archivio.chiudi();
 
-    const QString versione = m_servizi.browser.versione();
-    if (const auto rifiuto = rifiutoVersioneBrowser(versione, m_servizi.browser.versioneMinima())) {
-        m_servizi.messaggi.messageBox(*rifiuto);
-        richiediFine();
+    IBrowserInstallato& browser = m_servizi.browser;
+    if (!browserAccettato(browser.versione()))
         return false;
-    }
+    // A version known from an earlier start is confirmed by the browser meanwhile; one that
+    // turns out refused ends the program as at the start.
+    browser.quandoCambia([this](const QString& versione) { browserAccettato(versione); });
     return true;
+}
+
+bool CicloFinestra::browserAccettato(const QString& versione) {
+    const auto rifiuto = rifiutoVersioneBrowser(versione, m_servizi.browser.versioneMinima());
+    if (!rifiuto)
+        return true;
+    m_servizi.messaggi.messageBox(*rifiuto);
+    richiediFine();
+    return false;
 }
 
 void CicloFinestra::FormShow() {

@@ -60,6 +60,8 @@ public:
     void richiediFine();
 
 private:
+    // False, after the refusal message and the request to end, when `versione` is refused.
+    bool browserAccettato(const QString& versione);
     void disarmaCarta();
 
     ServiziFinestra m_servizi;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace zt {
 
@@ -37,6 +38,8 @@ public:
     // Its version number ("120.0.6099.224"), "" when it cannot be read.
     virtual QString versione() = 0;
     virtual int versioneMinima() const = 0;
+    // Called when the browser, asked again after versione() answered, gives another answer.
+    virtual void quandoCambia(std::function<void(const QString&)> gestore) { (void)gestore; }
 };
 
 // The operator's modal dialogs.

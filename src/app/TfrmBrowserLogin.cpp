@@ -1,6 +1,7 @@
 #include "app/TfrmBrowserLogin.h"
 
 #include "app/FormaFinestra.h"
+#include "app/TempiAvvio.h"
 #include "core/Parti.h"
 #include "platform/desktop/IDesktopLock.h"
 
@@ -191,6 +192,7 @@ void TfrmBrowserLogin::showEvent(QShowEvent* evento) {
     // The form's place needs the window frame, known once the window is on screen.
     applicaForma(m_stato.UtenteConnesso);
     m_ciclo->FormShow();
+    segnaTempo("FormShow");
 }
 
 void TfrmBrowserLogin::closeEvent(QCloseEvent* evento) {

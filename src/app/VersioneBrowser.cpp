@@ -1,7 +1,14 @@
 #include "app/VersioneBrowser.h"
 
-#include <QProcess>
+#include "config/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 namespace zt {
 
@@ -11,14 +18,65 @@ QString estraiVersione(const QString& uscita) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-ProvaVersioneBrowser::ProvaVersioneBrowser(const QString& programma, int minima)
-    : m_minima(minima) {
+QString ProvaVersioneBrowser::impronta(const QString& programma) {
+    struct stat st {};
+    if (programma.isEmpty() || ::stat(QFile::encodeName(programma).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1 %2:%3 %4 %5.%6 %7.%8")
+        .arg(QFileInfo(programma).canonicalFilePath())
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
+}
+
+ProvaVersioneBrowser::ProvaVersioneBrowser(const QString& programma, int minima,
+                                           QString fileMemoria)
+    : m_fileMemoria(std::move(fileMemoria)), m_minima(minima) {
     if (programma.isEmpty()) {
         m_versione = QString();
         return;
     }
+    m_impronta = impronta(programma);
+    if (!m_fileMemoria.isEmpty() && !m_impronta.isEmpty()) {
+        QFile f(m_fileMemoria);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QStringList righe = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            // Only an accepted version is taken from memory: a refusal always waits for the
+            // browser's own answer.
+            if (righe.size() >= 2 && righe[0] == m_impronta &&
+                !rifiutoVersioneBrowser(righe[1], minima)) {
+                m_versione = righe[1];
+                m_daMemoria = true;
+            }
+        }
+    }
     m_processo.setProcessChannelMode(QProcess::SeparateChannels);
-    m_processo.start(programma, {QStringLiteral("--version")});
+    QObject::connect(&m_processo, &QProcess::finished, this, [this] {
+        // The answer confirms (or corrects) the kept one while the program runs.
+        if (!m_daMemoria)
+            return;
+        const QString nuova = risposta();
+        if (nuova == *m_versione)
+            return;
+        ricorda(nuova);
+        m_versione = nuova;
+        if (m_quandoCambia)
+            m_quandoCambia(nuova);
+    });
+    m_programma = programma;
+    // With a kept answer the question waits until the window is up: Chromium's start would
+    // otherwise take the processor from the client's own start.
+    if (!m_daMemoria)
+        domanda();
+}
+
+void ProvaVersioneBrowser::domanda() {
+    if (m_processo.state() == QProcess::NotRunning)
+        m_processo.start(m_programma, {QStringLiteral("--version")});
 }
 
 ProvaVersioneBrowser::~ProvaVersioneBrowser() {
@@ -29,6 +87,10 @@ ProvaVersioneBrowser::~ProvaVersioneBrowser() {
 }
 
 QString ProvaVersioneBrowser::versione() {
+    if (m_daMemoria && !m_confermaChiesta) {
+        m_confermaChiesta = true;
+        QTimer::singleShot(ritardoConferma, this, [this] { domanda(); });
+    }
     if (m_versione)
         return *m_versione;
     m_versione = QString();
@@ -39,8 +101,30 @@ QString ProvaVersioneBrowser::versione() {
         m_processo.waitForFinished(5000);
         return {};
     }
-    m_versione = estraiVersione(QString::fromLocal8Bit(m_processo.readAllStandardOutput()));
+    m_versione = risposta();
+    ricorda(*m_versione);
     return *m_versione;
+}
+
+void ProvaVersioneBrowser::quandoCambia(std::function<void(const QString&)> gestore) {
+    m_quandoCambia = std::move(gestore);
+}
+
+QString ProvaVersioneBrowser::risposta() {
+    if (m_processo.exitStatus() != QProcess::NormalExit)
+        return {};
+    return estraiVersione(QString::fromLocal8Bit(m_processo.readAllStandardOutput()));
+}
+
+void ProvaVersioneBrowser::ricorda(const QString& versione) const {
+    if (m_fileMemoria.isEmpty() || m_impronta.isEmpty())
+        return;
+    try {
+        QDir().mkpath(QFileInfo(m_fileMemoria).absolutePath());
+        scriviFileAtomico(m_fileMemoria, (m_impronta + QLatin1Char('\n') + versione).toUtf8());
+    } catch (const ErroreScrittura&) {
+        // Without a kept answer the next start asks the browser again.
+    }
 }
 
 QString leggiVersioneBrowser(const QString& programma) {

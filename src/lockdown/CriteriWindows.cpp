@@ -116,6 +116,8 @@ void CriteriWindows::SalvaImpostazioniWindows() {
         {kRestrizioniBarre, "NoLinksBar", &TClientConfig::NoLinksBar},
         {kRestrizioniBarre, "NoAddressBar", &TClientConfig::NoAddressBar},
     };
+    // A value missing is written with its default: one save for all of them.
+    GruppoRegistro gruppo(m_registro);
     for (const auto& l : numeri)
         m_client.*l.campo = LeggiValoreIntero(l.chiave, QString::fromLatin1(l.nome), 0);
 
@@ -123,6 +125,7 @@ void CriteriWindows::SalvaImpostazioniWindows() {
     m_client.LinksFolderName =
         LeggiValoreTesto(kBrowserBarre, QStringLiteral("LinksFolderName"), {});
     m_client.Favorites = LeggiValoreTesto(kCartelleShell, QStringLiteral("Favorites"), {});
+    gruppo.concludi();
 
     const QStringList nomi = estensioni();
     if (nomi.isEmpty())
@@ -144,6 +147,7 @@ void CriteriWindows::SalvaImpostazioniWindows() {
 }
 
 void CriteriWindows::ApplicaRestrizioniSistema() {
+    GruppoRegistro gruppo(m_registro); // one save for the whole run
     if (m_versioneWindows == 5)
         scriviNumeri(kExplorer, {{"NoClose", 1}, {"NoLogOff", 1}});
     scriviNumeri(kExplorer, {{"NoFileUrl", 1},
@@ -157,9 +161,11 @@ void CriteriWindows::ApplicaRestrizioniSistema() {
     scriviNumeri(
         kSistema,
         {{"DisableChangePassword", 1}, {"DisableLockWorkstation", 1}, {"DisableTaskMgr", 1}});
+    gruppo.concludi();
 }
 
 void CriteriWindows::ApplicaRestrizioniBrowser(bool visualizzaBarraIndirizzi) {
+    GruppoRegistro gruppo(m_registro);
     scriviNumeri(kRestrizioniBarre, {{"NoToolBarOptions", 1},
                                      {"NoLinksBar", 0},
                                      {"NoAddressBar", visualizzaBarraIndirizzi ? 0 : 1}});
@@ -177,14 +183,18 @@ void CriteriWindows::ApplicaRestrizioniBrowser(bool visualizzaBarraIndirizzi) {
         if (m_registro.puoAprire(HKLM, chiave, true))
             m_registro.scriviTesto(HKLM, chiave, kDefaultVisible, QStringLiteral("No"));
     }
+    gruppo.concludi();
 }
 
 void CriteriWindows::ImpostaDriveAbilitati(qint32 driveAbilitati) {
+    GruppoRegistro gruppo(m_registro); // one save for the whole run
     const qint32 maschera = mascheraDrive(driveAbilitati);
     scriviNumeri(kExplorer, {{"NoDrives", maschera}, {"NoViewOnDrive", maschera}});
+    gruppo.concludi();
 }
 
 void CriteriWindows::RipristinaImpostazioniBrowser() {
+    GruppoRegistro gruppo(m_registro);
     if (scriviNumeri(kRestrizioniBarre, {{"NoToolBarOptions", m_client.NoToolBarOptions},
                                          {"NoLinksBar", m_client.NoLinksBar},
                                          {"NoAddressBar", m_client.NoAddressBar}}))
@@ -198,18 +208,20 @@ void CriteriWindows::RipristinaImpostazioniBrowser() {
     if (!m_client.Favorites.isEmpty())
         scriviTesto(kCartelleShell, QStringLiteral("Favorites"), m_client.Favorites);
     const QStringList nomi = estensioni();
-    if (nomi.isEmpty())
-        return;
-    const IniFile ini = IniFile::carica(m_client.percorsoFile());
-    for (const QString& nome : nomi) {
-        const QString chiave = kEstensioni + QLatin1Char('\\') + nome;
-        if (m_registro.puoAprire(HKLM, chiave, true))
-            m_registro.scriviTesto(HKLM, chiave, kDefaultVisible,
-                                   ini.leggi(kSezioneIE, nome, QStringLiteral("Yes")));
+    if (!nomi.isEmpty()) {
+        const IniFile ini = IniFile::carica(m_client.percorsoFile());
+        for (const QString& nome : nomi) {
+            const QString chiave = kEstensioni + QLatin1Char('\\') + nome;
+            if (m_registro.puoAprire(HKLM, chiave, true))
+                m_registro.scriviTesto(HKLM, chiave, kDefaultVisible,
+                                       ini.leggi(kSezioneIE, nome, QStringLiteral("Yes")));
+        }
     }
+    gruppo.concludi();
 }
 
 void CriteriWindows::RipristinaImpostazioniSistema() {
+    GruppoRegistro gruppo(m_registro); // one save for the whole run
     const TClientConfig& c = m_client;
     if (m_versioneWindows == 5)
         scriviNumeri(kExplorer, {{"NoClose", c.NoClose}, {"NoLogOff", c.NoLogOff}});
@@ -226,6 +238,7 @@ void CriteriWindows::RipristinaImpostazioniSistema() {
     scriviNumeri(kSistema, {{"DisableChangePassword", c.DisableChangePassword},
                             {"DisableLockWorkstation", c.DisableLockWorkstation},
                             {"DisableTaskMgr", c.DisableTaskMgr}});
+    gruppo.concludi();
 }
 
 } // namespace zt

@@ -60,6 +60,52 @@ private slots:
         QCOMPARE(leggiVersioneBrowser(dir.filePath(QStringLiteral("assente"))), QString());
     }
 
+    // The version kept for the same browser file is given at once; the browser, asked again,
+    // corrects it when it answers otherwise (a launcher script whose Chromium changed).
+    void versioneRicordata() {
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("browser"));
+        const QString risposta = dir.filePath(QStringLiteral("risposta"));
+        const QString memoria = dir.filePath(QStringLiteral("cache/versione-browser"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto rispondi = [&](const QByteArray& testo) {
+            QFile r(risposta);
+            return r.open(QIODevice::WriteOnly | QIODevice::Truncate) && r.write(testo) > 0;
+        };
+        QVERIFY(rispondi("Chromium 101.0.1 built on test\n"));
+        QCOMPARE(ProvaVersioneBrowser(script, 100, memoria).versione(), QStringLiteral("101.0.1"));
+
+        QVERIFY(rispondi("Chromium 99.0.2 built on test\n"));
+        {
+            ProvaVersioneBrowser prova(script, 100, memoria);
+            QString cambiata;
+            prova.quandoCambia([&cambiata](const QString& v) { cambiata = v; });
+            QCOMPARE(prova.versione(), QStringLiteral("101.0.1"));
+            QTRY_COMPARE_WITH_TIMEOUT(cambiata, QStringLiteral("99.0.2"), 60000);
+        }
+        // A refused version is never taken from memory: the browser is asked and waited for.
+        QVERIFY(rispondi("Chromium 120.0.3 built on test\n"));
+        {
+            ProvaVersioneBrowser prova(script, 100, memoria);
+            bool chiamato = false;
+            prova.quandoCambia([&chiamato](const QString&) { chiamato = true; });
+            QCOMPARE(prova.versione(), QStringLiteral("120.0.3"));
+            QVERIFY(!chiamato);
+        }
+        // Another file at the same path is another browser.
+        QVERIFY(rispondi("Chromium 121.0.4 built on test\n"));
+        QVERIFY(QFile::remove(script));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QCOMPARE(ProvaVersioneBrowser(script, 100, memoria).versione(), QStringLiteral("121.0.4"));
+    }
+
     // An exception escaping an event handler is reported and the loop goes on.
     void erroreGenerale() {
         FakeMessaggi messaggi;

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <csignal>
 #include <functional>
@@ -37,11 +38,32 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The smallest window with exactly this title, or 0: the desktop lock's backdrop and bar carry
-// the program's name too, and a dialog is smaller than both. With `pid`, only the shown
-// windows of that process.
+// The desktop lock's backdrop or bar: they carry the program's name, as its message boxes do.
+bool finestraDelBlocco(Display* d, unsigned long w) {
+    const Atom tipo = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    Atom tipoLetto = None;
+    int formato = 0;
+    unsigned long n = 0, resto = 0;
+    unsigned char* dati = nullptr;
+    bool blocco = false;
+    if (XGetWindowProperty(d, w, tipo, 0, 16, False, XA_ATOM, &tipoLetto, &formato, &n, &resto,
+                           &dati) == Success &&
+        dati) {
+        const Atom dock = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+        const auto* tipi = reinterpret_cast<const Atom*>(dati);
+        for (unsigned long i = 0; i < n; ++i)
+            blocco = blocco || tipi[i] == dock || tipi[i] == desktop;
+        XFree(dati);
+    }
+    return blocco;
+}
+
+// The smallest window with exactly this title, or 0. With `pid`, only the shown windows of that
+// process; with `soloDialoghi`, never the desktop lock's own windows, nor a window as wide as
+// the screen or a strip.
 unsigned long cercaFinestra(const QString& display, const QString& titolo,
-                            bool soloVisibili = false, qint64 pid = 0) {
+                            bool soloVisibili = false, qint64 pid = 0, bool soloDialoghi = false) {
     Display* d = XOpenDisplay(display.toLocal8Bit().constData());
     if (!d)
         return 0;
@@ -66,7 +88,10 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
         for (const QString& riga : righe) {
             const unsigned long w = riga.toULong();
             XWindowAttributes a{};
-            if (!w || !XGetWindowAttributes(d, w, &a))
+            if (!w || !XGetWindowAttributes(d, w, &a) || (soloDialoghi && finestraDelBlocco(d, w)))
+                continue;
+            if (soloDialoghi &&
+                (a.width >= WidthOfScreen(DefaultScreenOfDisplay(d)) || a.height <= 50))
                 continue;
             const long area = static_cast<long>(a.width) * a.height;
             if (!scelta || area < minima) {
@@ -120,21 +145,6 @@ QStringList fileCon(const QString& cartella, const QByteArray& testo) {
             trovati << f.fileName();
     }
     return trovati;
-}
-
-// A dialog of process `pid` with this title, or 0: like cercaFinestra, but never the desktop
-// lock's backdrop or bar, which carry the program's name too (a dialog is neither as wide as
-// the screen nor a strip).
-unsigned long dialogoDi(const QString& display, const QString& titolo, qint64 pid) {
-    const unsigned long w = cercaFinestra(display, titolo, true, pid);
-    Display* d = w ? XOpenDisplay(display.toLocal8Bit().constData()) : nullptr;
-    if (!d)
-        return 0;
-    XWindowAttributes a{};
-    const bool dialogo = XGetWindowAttributes(d, w, &a) &&
-                         a.width < WidthOfScreen(DefaultScreenOfDisplay(d)) && a.height > 50;
-    XCloseDisplay(d);
-    return dialogo ? w : 0;
 }
 
 // The supervisor's client: its only child process, or 0.
@@ -378,6 +388,8 @@ private slots:
         QTest::addColumn<QStringList>("dialoghi");
         QTest::addColumn<bool>("arresto");
         const QString messaggio = QStringLiteral("Zentorival Explorer");
+        QTest::newRow("browser assente")
+            << int(Guasto::BrowserAssente) << QStringList{messaggio} << false;
         QTest::newRow("browser assente, arresto del sistema")
             << int(Guasto::BrowserAssente) << QStringList{messaggio} << true;
         QTest::newRow("server non trovato, ricerca manuale rifiutata")
@@ -399,16 +411,19 @@ private slots:
         for (qsizetype i = 0; i < dialoghi.size(); ++i) {
             const QString& titolo = dialoghi[i];
             unsigned long dialogo = 0;
-            QTRY_VERIFY_WITH_TIMEOUT((dialogo = cercaFinestra(m_display, titolo, true)) != 0,
-                                     90000);
+            // The client's own dialog: not the desktop lock's windows of the same title, nor
+            // what another program on the display shows.
+            const qint64 pid = c.explorer.processId();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (dialogo = cercaFinestra(m_display, titolo, true, pid, true)) != 0, 90000);
             if (arresto && i == dialoghi.size() - 1) {
                 c.explorer.terminate();
                 break;
             }
             // The operator closes it: OK for a message, not Yes for a question.
             chiediChiusura(m_display, dialogo);
-            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true) == dialogo, false,
-                                      60000);
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true, pid, true) == dialogo,
+                                      false, 60000);
         }
         QVERIFY(c.explorer.waitForFinished(90000));
         QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
@@ -430,13 +445,15 @@ private slots:
         const QString titolo = QStringLiteral("Zentorival Explorer");
         qint64 primo = 0;
         unsigned long dialogo = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((primo = figlio(c.explorer.processId())) > 0 &&
-                                     (dialogo = dialogoDi(m_display, titolo, primo)) != 0,
-                                 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (primo = figlio(c.explorer.processId())) > 0 &&
+                (dialogo = cercaFinestra(m_display, titolo, true, primo, true)) != 0,
+            90000);
         chiediChiusura(m_display, dialogo);
         qint64 secondo = 0;
         QTRY_VERIFY_WITH_TIMEOUT((secondo = figlio(c.explorer.processId())) > 0 &&
-                                     secondo != primo && dialogoDi(m_display, titolo, secondo) != 0,
+                                     secondo != primo &&
+                                     cercaFinestra(m_display, titolo, true, secondo, true) != 0,
                                  90000);
         QCOMPARE(c.explorer.state(), QProcess::Running);
         c.explorer.terminate();

@@ -279,6 +279,32 @@ private slots:
                  FakeMessaggi::Via::MessageBox);
     }
 
+    // A version taken from an earlier start, contradicted by the browser's own answer after
+    // the checks: a refused answer ends the program with the refusal message, a good one not.
+    void browserCambiatoDopoLaVerifica_data() {
+        QTest::addColumn<QString>("risposta");
+        QTest::addColumn<bool>("fine");
+        QTest::newRow("ora rifiutato") << "99.0" << true;
+        QTest::newRow("ancora accettato") << "121.0" << false;
+    }
+    void browserCambiatoDopoLaVerifica() {
+        QFETCH(QString, risposta);
+        QFETCH(bool, fine);
+        StatoFinestra stato;
+        VistaFinta vista(m_r);
+        {
+            CicloFinestra ciclo(servizi(), stato, vista);
+            ciclo.FormCreate();
+            QVERIFY(ciclo.verificaAvvio());
+            QVERIFY(m_r.cambioBrowser);
+            m_r.passi.clear();
+            m_r.cambioBrowser(risposta);
+            QCOMPARE(m_r.passi.contains("richiediFine"), fine);
+            QCOMPARE(m_messaggi.testi().size(), fine ? 1 : 0);
+        }
+        QVERIFY(!m_r.cambioBrowser); // the window gone, no answer reaches it
+    }
+
     void chiusura_data() {
         QTest::addColumn<bool>("connesso");
         QTest::addColumn<bool>("password");

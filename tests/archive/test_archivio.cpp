@@ -42,6 +42,7 @@ private slots:
     void addebitiConcorrentiNonSiPerdono();
     void connessioneTenutaSoloSulServer();
     void chiusuraDelGiornaleSegnataUnaVolta();
+    void addebitatoFinoSegueGliAddebiti();
 
 private:
     IndirizzoArchivio nuovoArchivio();
@@ -547,6 +548,29 @@ void TestArchivio::chiusuraDelGiornaleSegnataUnaVolta() {
     }
     archivio.apri();
     QCOMPARE(archivio.cercaPerId(1)->Saldo, 3.5);
+}
+
+// The end of the time a session's debits charged: one row per session, overwritten by each
+// debit, kept only when its transaction is committed, read back to the millisecond.
+void TestArchivio::addebitatoFinoSegueGliAddebiti() {
+    const IndirizzoArchivio indirizzo = nuovoArchivio();
+    Archivio archivio(indirizzo);
+    const QString id = QStringLiteral("addebiti-7-1");
+    const QDateTime primo(QDate(2026, 12, 15), QTime(10, 0, 30, 125));
+    archivio.apri();
+    QCOMPARE(archivio.addebitatoFino(id), std::nullopt);
+    for (const QDateTime& fino : {primo, primo.addMSecs(30'000)}) {
+        archivio.iniziaTransazione();
+        archivio.segnaAddebitatoFino(id, fino);
+        archivio.conferma();
+        QCOMPARE(archivio.addebitatoFino(id), fino);
+    }
+    archivio.iniziaTransazione();
+    archivio.segnaAddebitatoFino(id, primo.addMSecs(60'000));
+    archivio.annulla();
+    QCOMPARE(archivio.addebitatoFino(id), primo.addMSecs(30'000));
+    QCOMPARE(archivio.addebitatoFino(QStringLiteral("addebiti-8-1")), std::nullopt);
+    archivio.chiudi();
 }
 
 QTEST_GUILESS_MAIN(TestArchivio)

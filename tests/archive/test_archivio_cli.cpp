@@ -171,11 +171,15 @@ void TestArchivioCli::copiaDaSqliteAPostgresqlERitorno() {
     sql(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, SessioneAperta) VALUES "
                        "(2, '2026-02-01 08:30:00', 'POSTAZIONE3', 1)"));
     sql(QStringLiteral("UPDATE Utenti SET Saldo = 7.1234 WHERE IDUtente = 3"));
+    // A top-up recorded at the operator's desk travels with the archive.
+    sql(QStringLiteral("INSERT INTO Ricariche (IDUtente, Importo, Quando, Postazione) VALUES "
+                       "(2, 2.5, '2026-02-01 08:00:00', 'BANCO')"));
 
     const Esito verso = archivio({"--password-stdin", "copia", m_cartella, server}, password);
     QVERIFY2(verso.codice == 0, qPrintable(verso.err));
     QVERIFY2(verso.out.contains(QStringLiteral("Utenti: 4 righe")), qPrintable(verso.out));
     QVERIFY(verso.out.contains(QStringLiteral("Sessioni: 1 righe")));
+    QVERIFY(verso.out.contains(QStringLiteral("Ricariche: 1 righe")));
     QVERIFY(verso.out.contains(QStringLiteral("Somma dei saldi: 29.1234")));
     // The server archive works for the tool's other commands, and no password shows.
     const Esito elenco = archivio({"--password-stdin", "sessioni", server}, password);
@@ -202,6 +206,9 @@ void TestArchivioCli::copiaDaSqliteAPostgresqlERitorno() {
              QStringLiteral("1|10.0\n2|2.0\n3|7.1234\n12|10.0\n13|0.0"));
     QCOMPARE(sql(QStringLiteral("SELECT ExeName FROM Applicazioni WHERE IDApplicazione = 1")),
              QStringLiteral("IExplore.exe"));
+    QCOMPARE(sql(QStringLiteral("SELECT IDUtente || '|' || Importo || '|' || Postazione FROM "
+                                "Ricariche")),
+             QStringLiteral("2|2.5|BANCO"));
 
     // A password in the address is refused before anything is read.
     const Esito chiara =

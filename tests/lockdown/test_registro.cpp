@@ -4,7 +4,9 @@
 #include "platform/registry/RegistroFile.h"
 #include "support/Supporto.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +201,40 @@ private slots:
         if (permessi != 0)
             ::chmod(QFile::encodeName(bersaglio).constData(), 0755);
         QVERIFY(negato);
+    }
+
+    // A group of writes saves each file once, at its end; readers see the writes at once.
+    void gruppoSalvaAllaFine() {
+        const QString hkcu = file(QStringLiteral("gruppo/HKCU.reg"));
+        QVERIFY(QDir().mkpath(QFileInfo(hkcu).path()));
+        RegistroFile reg(hkcu, file(QStringLiteral("HKLM.reg")));
+        const QString chiave = kPolicies + QStringLiteral("\\Explorer");
+        {
+            GruppoRegistro gruppo(reg);
+            reg.scriviDword(HKCU, chiave, QStringLiteral("NoRun"), 1);
+            reg.scriviTesto(HKCU, QStringLiteral("Software\\Main"), QStringLiteral("Start Page"),
+                            QStringLiteral("http://a.it/"));
+            QCOMPARE(reg.leggiDword(HKCU, chiave, QStringLiteral("norun")),
+                     std::optional<quint32>(1));
+            QVERIFY(!QFile::exists(hkcu));
+            gruppo.concludi();
+        }
+        RegistroFile altro(hkcu, file(QStringLiteral("HKLM.reg")));
+        QCOMPARE(altro.leggiDword(HKCU, chiave, QStringLiteral("NoRun")),
+                 std::optional<quint32>(1));
+        QCOMPARE(
+            altro.leggiTesto(HKCU, QStringLiteral("Software\\Main"), QStringLiteral("Start Page")),
+            std::optional<QString>(QStringLiteral("http://a.it/")));
+
+        // A save that fails at the end is reported there, and the store reads the file again.
+        {
+            GruppoRegistro gruppo(reg);
+            reg.scriviDword(HKCU, chiave, QStringLiteral("NoRun"), 0);
+            QVERIFY(QDir(QFileInfo(hkcu).path()).removeRecursively());
+            test::scriviFile(QFileInfo(hkcu).path(), "un file al posto della cartella");
+            QVERIFY_THROWS_EXCEPTION(ErroreRegistro, gruppo.concludi());
+        }
+        QCOMPARE(reg.leggiDword(HKCU, chiave, QStringLiteral("NoRun")), std::nullopt);
     }
 
     void fakeChiaveNegata() {

@@ -41,6 +41,11 @@ public:
     void chiudi() override { passi << "chiudiArchivio"; }
     QString versione() override { return versioneBrowser; }
     int versioneMinima() const override { return 100; }
+    // The start's handler of a later answer of the browser.
+    std::function<void(const QString&)> cambioBrowser;
+    void quandoCambia(std::function<void(const QString&)> gestore) override {
+        cambioBrowser = std::move(gestore);
+    }
     bool chiediPasswordAmministratore() override {
         passi << "chiediPasswordAmministratore";
         return password;

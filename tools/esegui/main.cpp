@@ -195,6 +195,10 @@ int main(int argc, char* argv[]) {
 
     const passwd* pw = ::getpwuid(clienti);
     const std::string casa = pw && pw->pw_dir ? pw->pw_dir : "";
+    // What points into the kiosk account's session (its run-time folder, its bus, its X
+    // cookie) is of no use to this account, which reaches the display as itself.
+    for (const char* variabile : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"})
+        ::unsetenv(variabile);
     if (pw) {
         ::setenv("HOME", pw->pw_dir, 1);
         ::setenv("USER", pw->pw_name, 1);

@@ -33,6 +33,10 @@ void Operazione::esegui(QSqlQuery& query) {
     }
 }
 
+bool Operazione::tabellaPresente(const QString& tabella) {
+    return m_archivio.motore().tabellaPresente(m_db, tabella);
+}
+
 QString controllaLunghezza(const QString& testo, int massimo, const QString& nome) {
     if (testo.size() > massimo)
         throw ErroreDati(

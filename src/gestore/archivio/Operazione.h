@@ -32,6 +32,7 @@ public:
     QSqlQuery prepara(const QString& sql);
     // Runs a prepared statement; throws ErroreArchivio with the driver's text.
     void esegui(QSqlQuery& query);
+    bool tabellaPresente(const QString& tabella);
 
 private:
     Archivio& m_archivio;

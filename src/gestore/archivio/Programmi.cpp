@@ -75,9 +75,28 @@ void Programmi::rimuovi(qint32 idApplicazione) {
     m_archivio.conferma();
 }
 
+namespace {
+[[noreturn]] void clienteMancante(qint32 idUtente) {
+    throw ErroreDati(QStringLiteral("Il cliente %1 non esiste nell'archivio.").arg(idUtente));
+}
+} // namespace
+
+QString Programmi::descrizioneCliente(qint32 idUtente) {
+    Operazione op(m_archivio);
+    const auto u = m_archivio.cercaPerId(idUtente);
+    if (!u)
+        clienteMancante(idUtente);
+    const QString nome = (u->Nome + QLatin1Char(' ') + u->Cognome).trimmed();
+    if (u->Login.isEmpty() || nome.isEmpty())
+        return nome + u->Login;
+    return QStringLiteral("%1 (%2)").arg(nome, u->Login);
+}
+
 QList<Concessione> Programmi::concessioni(qint32 idUtente) {
     const QList<RigaApplicazione> programmi = elenco();
     Operazione op(m_archivio);
+    if (!m_archivio.cercaPerId(idUtente))
+        clienteMancante(idUtente);
     QSqlQuery q = op.prepara(QStringLiteral("SELECT IDApplicazione, Autorun FROM "
                                             "ApplicazioniUtente WHERE IDUtente = :id"));
     q.bindValue(QStringLiteral(":id"), idUtente);
@@ -104,8 +123,7 @@ void Programmi::impostaConcessioni(qint32 idUtente, const QList<Concessione>& co
     Operazione op(m_archivio);
     m_archivio.iniziaTransazione();
     if (!m_archivio.cercaPerId(idUtente))
-        throw ErroreDati(
-            QStringLiteral("Il cliente %1 non esiste più nell'archivio.").arg(idUtente));
+        clienteMancante(idUtente);
     QSqlQuery togli =
         op.prepara(QStringLiteral("DELETE FROM ApplicazioniUtente WHERE IDUtente = :id"));
     togli.bindValue(QStringLiteral(":id"), idUtente);

@@ -37,8 +37,11 @@ public:
     // Removes a program with every customer's grant of it; the browser's row stays.
     void rimuovi(qint32 idApplicazione);
 
-    // One entry per program of elenco(), in its order.
+    // One entry per program of elenco(), in its order. Throws ErroreDati when there is no such
+    // customer.
     QList<Concessione> concessioni(qint32 idUtente);
+    // "Nome Cognome (login)" of the customer, for the operator to see whose grants these are.
+    QString descrizioneCliente(qint32 idUtente);
     // Replaces the customer's grants with those marked `concessa`. Throws ErroreDati.
     void impostaConcessioni(qint32 idUtente, const QList<Concessione>& concessioni);
 

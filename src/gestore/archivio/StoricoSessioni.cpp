@@ -69,6 +69,40 @@ QList<TotaleGiorno> StoricoSessioni::totali(const QList<VoceSessione>& righe) {
     return elenco;
 }
 
+QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
+                                            const QList<VoceSessione>& righe) {
+    QMap<QDate, TotaleGiorno> giorni;
+    for (const TotaleGiorno& t : totali(righe))
+        giorni[t.giorno] = t;
+    Operazione op(m_archivio);
+    // An archive not yet upgraded has no top-ups to count.
+    if (op.tabellaPresente(QStringLiteral("Ricariche"))) {
+        QString condizioni = QStringLiteral("1 = 1");
+        if (filtro.giorno.isValid())
+            condizioni += QStringLiteral(" AND Quando >= :da AND Quando < :a");
+        if (filtro.idUtente)
+            condizioni += QStringLiteral(" AND IDUtente = :utente");
+        QSqlQuery q = op.prepara(
+            QStringLiteral("SELECT Quando, Importo FROM Ricariche WHERE %1").arg(condizioni));
+        if (filtro.giorno.isValid()) {
+            q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
+            q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
+        }
+        if (filtro.idUtente)
+            q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
+        op.esegui(q);
+        while (q.next()) {
+            const QDate giorno = dataOraDaTesto(q.value(0)).date();
+            TotaleGiorno& t = giorni[giorno];
+            t.giorno = giorno;
+            t.ricariche = arrotondaEuro(t.ricariche + q.value(1).toDouble());
+        }
+    }
+    QList<TotaleGiorno> elenco = giorni.values();
+    std::reverse(elenco.begin(), elenco.end());
+    return elenco;
+}
+
 QString StoricoSessioni::durata(qint64 secondi) {
     return QStringLiteral("%1:%2:%3")
         .arg(secondi / 3600)

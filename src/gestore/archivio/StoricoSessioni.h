@@ -33,12 +33,14 @@ struct VoceSessione {
     bool SessioneAperta = false;
 };
 
-// One day of the history: sessions started, those still open, time of the closed ones.
+// One day of the history: sessions started, those still open, time of the closed ones, and the
+// euro of the top-ups made that day.
 struct TotaleGiorno {
     QDate giorno;
     int sessioni = 0;
     int aperte = 0;
     qint64 secondi = 0;
+    double ricariche = 0.0;
 };
 
 // The session history of the desk: read with filters, totals per day, CSV export and the
@@ -53,6 +55,9 @@ public:
     QList<VoceSessione> cerca(const FiltroSessioni& filtro);
     // Per day, newest first, of the rows given.
     static QList<TotaleGiorno> totali(const QList<VoceSessione>& righe);
+    // The same, with the top-ups of `Ricariche` that meet the filter's day and customer (they
+    // are made at the desk, so the workstation filter does not apply to them).
+    QList<TotaleGiorno> totali(const FiltroSessioni& filtro, const QList<VoceSessione>& righe);
     // The rows as CSV, one header line first (Csv.h).
     static QString csv(const QList<VoceSessione>& righe);
     // Durations as "h:mm:ss" (hours not wrapped at 24).

@@ -42,6 +42,41 @@ public:
                              quint32 valore) = 0;
     virtual void scriviTesto(RadiceRegistro radice, const QString& chiave, const QString& nome,
                              const QString& valore, bool espandibile = false) = 0;
+
+    // Writes between these two calls may reach the store together when the outermost group
+    // ends: a run of values becomes one save of each file instead of one per value. Readers
+    // see every write at once. concludiGruppo throws ErroreRegistro when a save fails.
+    virtual void iniziaGruppo() {}
+    virtual void concludiGruppo() {}
+};
+
+// A group of writes for the life of the object (see IRegistro::iniziaGruppo). concludi()
+// saves and reports a failure; when the group ends without it (an error on the way), what was
+// written so far is still saved, as single writes would have been, and a failure is dropped.
+class GruppoRegistro {
+public:
+    explicit GruppoRegistro(IRegistro& registro) : m_registro(registro) {
+        m_registro.iniziaGruppo();
+    }
+    ~GruppoRegistro() {
+        if (m_aperto) {
+            try {
+                m_registro.concludiGruppo();
+            } catch (...) {
+                // The error that ended the group is the one the caller sees.
+            }
+        }
+    }
+    void concludi() {
+        m_aperto = false;
+        m_registro.concludiGruppo();
+    }
+    GruppoRegistro(const GruppoRegistro&) = delete;
+    GruppoRegistro& operator=(const GruppoRegistro&) = delete;
+
+private:
+    IRegistro& m_registro;
+    bool m_aperto = true;
 };
 
 } // namespace zt

@@ -56,6 +56,9 @@ QString RegistroFile::errore(RadiceRegistro r) {
 
 ContenutoRegistro* RegistroFile::apri(RadiceRegistro r) {
     Radice& rd = radice(r);
+    // Inside a group the unsaved writes are the content, whatever the file holds meanwhile.
+    if (rd.daSalvare)
+        return &rd.contenuto;
     struct stat st {};
     const QByteArray nomeFile = QFile::encodeName(rd.file);
     const bool esiste = ::stat(nomeFile.constData(), &st) == 0;
@@ -147,23 +150,57 @@ void RegistroFile::scrivi(RadiceRegistro r, const QString& chiave,
     Radice& rd = radice(r);
     if (!c)
         throw ErroreRegistro(rd.errore.toStdString());
+    if (m_gruppi > 0) {
+        if (c->imposta(chiave, std::move(valore)))
+            rd.daSalvare = true;
+        return;
+    }
     // Work on a copy: a failed save leaves the store as the file still holds it.
     ContenutoRegistro nuovo = *c;
     if (!nuovo.imposta(chiave, std::move(valore)))
         return; // the value already holds exactly that: no save
+    salva(rd, nuovo);
+    rd.contenuto = std::move(nuovo);
+}
+
+void RegistroFile::salva(Radice& rd, const ContenutoRegistro& contenuto) {
     try {
         QDir().mkpath(QFileInfo(rd.file).absolutePath());
-        scriviFileAtomico(rd.file, nuovo.testo(rd.nome).toUtf8());
+        scriviFileAtomico(rd.file, contenuto.testo(rd.nome).toUtf8());
     } catch (const ErroreScrittura& e) {
         throw ErroreRegistro(e.what());
     }
-    rd.contenuto = std::move(nuovo);
     struct stat st {};
     if (::stat(QFile::encodeName(rd.file).constData(), &st) == 0)
         rd.impronta = {qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                        qint64(st.st_size), quint64(st.st_ino)};
     else
         rd.letto = false;
+}
+
+void RegistroFile::iniziaGruppo() {
+    ++m_gruppi;
+}
+
+void RegistroFile::concludiGruppo() {
+    if (m_gruppi == 0 || --m_gruppi > 0)
+        return;
+    QString errore;
+    for (Radice& rd : m_radici) {
+        if (!rd.daSalvare)
+            continue;
+        rd.daSalvare = false;
+        try {
+            salva(rd, rd.contenuto);
+        } catch (const ErroreRegistro& e) {
+            // The file still holds what it held: the next read takes that again.
+            rd.letto = false;
+            if (errore.isEmpty())
+                errore = QString::fromStdString(e.what());
+        }
+    }
+    if (!errore.isEmpty())
+        throw ErroreRegistro(errore.toStdString());
 }
 
 void RegistroFile::scriviDword(RadiceRegistro r, const QString& chiave, const QString& nome,

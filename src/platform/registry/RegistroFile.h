@@ -32,6 +32,8 @@ public:
                      quint32 valore) override;
     void scriviTesto(RadiceRegistro radice, const QString& chiave, const QString& nome,
                      const QString& valore, bool espandibile = false) override;
+    void iniziaGruppo() override;
+    void concludiGruppo() override;
 
     QString percorso(RadiceRegistro radice) const;
     // Why the root's file is closed (damaged or not accessible); empty when it opens.
@@ -52,6 +54,7 @@ private:
         bool letto = false;
         QString errore;
         bool segnalato = false;
+        bool daSalvare = false; // written inside a group, not yet saved
     };
 
     // The root's content when it opens with full access (read again when the file changed).
@@ -59,9 +62,12 @@ private:
     const ContenutoRegistro::Valore* valore(RadiceRegistro radice, const QString& chiave,
                                             const QString& nome);
     void scrivi(RadiceRegistro radice, const QString& chiave, ContenutoRegistro::Valore valore);
+    // Writes the root's content to its file (atomic save) and takes the file's new print.
+    void salva(Radice& rd, const ContenutoRegistro& contenuto);
     Radice& radice(RadiceRegistro r) { return m_radici[static_cast<size_t>(r)]; }
 
     std::array<Radice, 2> m_radici;
+    int m_gruppi = 0;
     IMessaggi* m_messaggi;
 };
 

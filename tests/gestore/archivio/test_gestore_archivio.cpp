@@ -84,6 +84,7 @@ void TestGestoreArchivio::init() {
     QFETCH_GLOBAL(TipoMotore, motore);
     m_motore = motore;
     m_dir = std::make_unique<QTemporaryDir>();
+    m_clock.imposta(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0)));
     m_indirizzo =
         IndirizzoArchivio::sqlite(m_dir->filePath(QString::fromLatin1(Archivio::nomeFile)));
     if (server()) {
@@ -360,6 +361,23 @@ void TestGestoreArchivio::storicoConFiltriETotali() {
     QCOMPARE(totali[1].secondi, 30 * 60 + 2 * 60);
     QCOMPARE(StoricoSessioni::durata(totali[1].secondi), QStringLiteral("0:32:00"));
     QCOMPARE(totali[2].secondi, 3600);
+
+    // With the top-ups of the day (of the customer, when filtered by customer).
+    m_clienti->ricarica(mario, 5);
+    m_clienti->ricarica(anna, 2.5);
+    m_clock.avanzaMs(86400 * 1000);
+    m_clienti->ricarica(anna, 1);
+    const auto conRicariche = storico.totali({}, storico.cerca({}));
+    QCOMPARE(conRicariche.size(), 3);
+    QCOMPARE(conRicariche[0].ricariche, 1.0);
+    QCOMPARE(conRicariche[1].ricariche, 7.5);
+    QCOMPARE(conRicariche[1].secondi, totali[1].secondi);
+    QCOMPARE(conRicariche[2].ricariche, 0.0);
+    const FiltroSessioni diMario{oggi, mario, {}};
+    const auto soloMario = storico.totali(diMario, storico.cerca(diMario));
+    QCOMPARE(soloMario.size(), 1);
+    QCOMPARE(soloMario[0].sessioni, 1);
+    QCOMPARE(soloMario[0].ricariche, 5.0);
 }
 
 void TestGestoreArchivio::esportazioneCsv() {
@@ -472,6 +490,8 @@ void TestGestoreArchivio::programmiConcessiComeLiLeggeIlClient() {
     QVERIFY_THROWS_EXCEPTION(
         ErroreDati, programmi.salva({0, QString(51, QLatin1Char('d')), QStringLiteral("x")}));
     QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.impostaConcessioni(99, {{1, true, true}}));
+    QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.concessioni(99));
+    QCOMPARE(programmi.descrizioneCliente(id), QStringLiteral("Mario Rossi (mario)"));
     ConnessioneGrezza(m_indirizzo)
         .esegui(QStringLiteral("INSERT INTO Utenti (IDUtente, Login) VALUES (40000, 'alto')"));
     QVERIFY_THROWS_EXCEPTION(ErroreDati, programmi.impostaConcessioni(40000, {{1, true, true}}));

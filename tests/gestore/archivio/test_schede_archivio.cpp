@@ -8,6 +8,8 @@
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/Operazione.h"
 #include "gestore/archivio/PreferitiGestore.h"
+#include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StoricoSessioni.h"
 #include "platform/clock/FakeClock.h"
 #include "platform/messages/IMessaggi.h"
 
@@ -36,6 +38,9 @@ private slots:
     void sessioneChiusaEdEsportataDalModulo();
     void programmiConcessiDalModulo();
     void preferitiDalModulo();
+    // Renders the four tabs with a small shop's data to PNG: into ZT_IMMAGINI_DIR when set (the
+    // README's pictures), otherwise into a temporary folder.
+    void immagini();
 
 private:
     template <typename T> T* trova(QWidget& w, const char* nome) {
@@ -179,6 +184,7 @@ void TestSchedeArchivio::programmiConcessiDalModulo() {
     premi(scheda, "btMostra");
     auto* concessioni = trova<QTableWidget>(scheda, "concessioni");
     QCOMPARE(concessioni->rowCount(), 2);
+    QCOMPARE(trova<QLabel>(scheda, "nomeCliente")->text(), QStringLiteral("mario"));
     concessioni->item(1, 1)->setCheckState(Qt::Checked);
     concessioni->item(1, 2)->setCheckState(Qt::Checked);
     premi(scheda, "btSalvaConcessioni");
@@ -208,6 +214,71 @@ void TestSchedeArchivio::preferitiDalModulo() {
     QCOMPARE(m_messaggi.voci.size(), size_t(1));
     QCOMPARE(tabella->rowCount(), 2); // what was typed stays
     QCOMPARE(valore(QStringLiteral("SELECT count(*) FROM TabPreferiti")).toInt(), 1);
+}
+
+void TestSchedeArchivio::immagini() {
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    const auto salva = [&](QWidget& w, const char* nome) {
+        QVERIFY(w.grab().save(cartella + QLatin1Char('/') + QString::fromLatin1(nome), "PNG"));
+    };
+    RigaUtente mario = test::utente(0, QStringLiteral("mario"), QString(), QStringLiteral("Mario"),
+                                    QStringLiteral("Rossi"));
+    mario.VisualizzaBarraIndirizzi = mario.VisualizzaMenuIE = mario.AbilitaTastoDestro = true;
+    mario.DriveAbilitati = Clienti::mascheraDrive(QStringLiteral("A D"));
+    m_clienti->salva(mario, QStringLiteral("rossi"));
+    RigaUtente anna = test::utente(0, QStringLiteral("anna"), QString(), QStringLiteral("Anna"),
+                                   QStringLiteral("Bianchi"));
+    anna.ModalitaPrepagata = true;
+    m_clienti->salva(anna, QStringLiteral("bianchi"));
+    RigaUtente giulia =
+        test::utente(0, QString(), QString(), QStringLiteral("Giulia"), QStringLiteral("Neri"));
+    giulia.UsaSmartCard = true;
+    m_clienti->salva(giulia, QString());
+    m_clienti->ricarica(1, 10);
+    m_clock.avanzaSecondi(3600);
+    m_clienti->ricarica(1, 5);
+    m_clienti->ricarica(2, 2.5);
+    {
+        Operazione op(*m_archivio);
+        const QDateTime ora = m_clock.adesso();
+        for (int i = 0; i < 4; ++i) {
+            const qint32 id = m_archivio->aggiungiSessione(
+                1 + i % 2, ora.addSecs(-86400 * (i / 2) - 5400 + 600 * i),
+                QStringLiteral("PC0%1").arg(1 + i));
+            m_archivio->chiudiSessione(id, 1 + i % 2, ora.addSecs(-86400 * (i / 2) - 1800),
+                                       QString());
+        }
+        m_archivio->aggiungiSessione(3, ora.addSecs(-900), QStringLiteral("PC02"));
+    }
+    Programmi programmi(*m_archivio);
+    programmi.salva({0, QStringLiteral("Calcolatrice"), QStringLiteral("/usr/bin/xcalc")});
+    programmi.impostaConcessioni(1, {{1, true, true}, {2, true, false}});
+    PreferitiGestore preferiti(*m_archivio);
+    preferiti.salva(
+        {}, {{QStringLiteral("Pagina iniziale"), QStringLiteral("http://127.0.0.1:8080/")},
+             {QStringLiteral("Notizie"), QStringLiteral("http://127.0.0.1:8080/notizie.html")},
+             {QStringLiteral("Orari"), QStringLiteral("http://127.0.0.1:8080/orari.html")}});
+    StoricoSessioni storico(*m_archivio, m_clock);
+
+    SchedaClienti clienti(*m_clienti, m_messaggi);
+    SchedaSessioni sessioni(storico, m_messaggi);
+    SchedaProgrammi schedaProgrammi(programmi, m_messaggi);
+    SchedaPreferiti schedaPreferiti(preferiti, m_messaggi);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{&clienti, &sessioni, &schedaProgrammi, &schedaPreferiti}) {
+        w->resize(980, 560);
+        w->show();
+    }
+    trova<QTableWidget>(clienti, "elenco")->selectRow(2); // Mario Rossi
+    salva(clienti, "gestore-clienti.png");
+    trova<QTableWidget>(sessioni, "elenco")->selectRow(0);
+    salva(sessioni, "gestore-sessioni.png");
+    scrivi(schedaProgrammi, "cliente", QStringLiteral("1"));
+    premi(schedaProgrammi, "btMostra");
+    salva(schedaProgrammi, "gestore-programmi.png");
+    salva(schedaPreferiti, "gestore-preferiti.png");
+    QCOMPARE(m_messaggi.testi(), QStringList{});
 }
 
 QTEST_MAIN(TestSchedeArchivio)

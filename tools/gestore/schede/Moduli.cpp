@@ -49,6 +49,11 @@ QTableWidget* tabella(const QStringList& titoli, const QString& nome, QWidget* p
     return t;
 }
 
+void riempiRiga(QTableWidget* t, int riga, const QStringList& testi) {
+    for (int c = 0; c < testi.size(); ++c)
+        t->setItem(riga, c, new QTableWidgetItem(testi[c]));
+}
+
 QString euro(double importo) {
     return QStringLiteral("€ ") + QLocale::system().toString(importo, 'f', 2);
 }

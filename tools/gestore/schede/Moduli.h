@@ -26,6 +26,8 @@ QPushButton* pulsante(const QString& testo, const QString& nome, QWidget* padre)
 QLineEdit* campo(const QString& nome, QWidget* padre);
 // A read-only table with whole-row selection.
 QTableWidget* tabella(const QStringList& titoli, const QString& nome, QWidget* padre);
+// Fills row `riga` of the table with the texts, one per column.
+void riempiRiga(QTableWidget* tabella, int riga, const QStringList& testi);
 // Euro with two decimals in the system's format, after "€ ".
 QString euro(double importo);
 

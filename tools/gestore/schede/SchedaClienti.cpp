@@ -110,9 +110,9 @@ void SchedaClienti::cerca() {
                                     euro(v.Saldo),
                                     v.ModalitaPrepagata ? QStringLiteral("sì") : QString(),
                                     v.UsaSmartCard ? QStringLiteral("sì") : QString()};
-            for (int c = 0; c < testi.size(); ++c)
-                m_elenco->setItem(r, c, new QTableWidgetItem(testi[c]));
+            riempiRiga(m_elenco, r, testi);
         }
+        m_elenco->resizeColumnsToContents();
     });
 }
 

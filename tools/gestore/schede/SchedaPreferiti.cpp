@@ -35,10 +35,9 @@ void SchedaPreferiti::carica() {
     prova(m_messaggi, [this] {
         m_letti = m_preferiti.elenco();
         m_tabella->setRowCount(int(m_letti.size()));
-        for (int r = 0; r < m_letti.size(); ++r) {
-            m_tabella->setItem(r, 0, new QTableWidgetItem(m_letti[r].Sito));
-            m_tabella->setItem(r, 1, new QTableWidgetItem(m_letti[r].Url));
-        }
+        for (int r = 0; r < m_letti.size(); ++r)
+            riempiRiga(m_tabella, r, {m_letti[r].Sito, m_letti[r].Url});
+        m_tabella->resizeColumnToContents(0);
     });
 }
 

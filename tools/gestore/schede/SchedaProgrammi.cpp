@@ -32,6 +32,8 @@ SchedaProgrammi::SchedaProgrammi(Programmi& programmi, IMessaggi& messaggi, QWid
     m_exe->setPlaceholderText(QStringLiteral("Percorso del programma, per esempio /usr/bin/xcalc"));
     m_cliente = campo(QStringLiteral("cliente"), this);
     m_cliente->setPlaceholderText(QStringLiteral("Codice cliente"));
+    m_nomeCliente = new QLabel(this);
+    m_nomeCliente->setObjectName(QStringLiteral("nomeCliente"));
     m_concessioni = tabella({QStringLiteral("Programma"), QStringLiteral("Concesso"),
                              QStringLiteral("Avvio automatico")},
                             QStringLiteral("concessioni"), this);
@@ -58,6 +60,7 @@ SchedaProgrammi::SchedaProgrammi(Programmi& programmi, IMessaggi& messaggi, QWid
     rigaCliente->addWidget(carica);
     auto* destra = new QVBoxLayout;
     destra->addLayout(rigaCliente);
+    destra->addWidget(m_nomeCliente);
     destra->addWidget(m_concessioni);
     destra->addWidget(salvaConcessioni);
     auto* tutto = new QHBoxLayout(this);
@@ -87,10 +90,9 @@ void SchedaProgrammi::carica() {
         m_tabella->setRowCount(int(m_elenco.size()));
         for (int r = 0; r < m_elenco.size(); ++r) {
             const RigaApplicazione& p = m_elenco[r];
-            m_tabella->setItem(r, 0, new QTableWidgetItem(QString::number(p.IDApplicazione)));
-            m_tabella->setItem(r, 1, new QTableWidgetItem(p.Descrizione));
-            m_tabella->setItem(r, 2, new QTableWidgetItem(p.ExeName));
+            riempiRiga(m_tabella, r, {QString::number(p.IDApplicazione), p.Descrizione, p.ExeName});
         }
+        m_tabella->resizeColumnsToContents();
     });
 }
 
@@ -132,6 +134,7 @@ void SchedaProgrammi::caricaConcessioni() {
                 QStringLiteral("Codice cliente non valido: \"%1\".").arg(m_cliente->text()));
         carica();
         const QList<Concessione> concessioni = m_programmi.concessioni(id);
+        m_nomeCliente->setText(m_programmi.descrizioneCliente(id));
         m_idCliente = id;
         m_concessioni->setRowCount(int(concessioni.size()));
         for (int r = 0; r < concessioni.size(); ++r) {
@@ -141,6 +144,7 @@ void SchedaProgrammi::caricaConcessioni() {
             m_concessioni->setItem(r, 1, spunta(concessioni[r].concessa));
             m_concessioni->setItem(r, 2, spunta(concessioni[r].autorun));
         }
+        m_concessioni->resizeColumnsToContents();
     });
 }
 

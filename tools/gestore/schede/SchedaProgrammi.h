@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 
@@ -39,6 +40,7 @@ private:
     qint32 m_idCliente = 0; // whose grants the table shows
     QTableWidget *m_tabella, *m_concessioni;
     QLineEdit *m_descrizione, *m_exe, *m_cliente;
+    QLabel* m_nomeCliente;
 };
 
 } // namespace zt::gestore

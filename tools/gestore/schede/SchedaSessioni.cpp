@@ -45,9 +45,10 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                         QStringLiteral("Postazione"), QStringLiteral("Inizio"),
                         QStringLiteral("Fine"), QStringLiteral("Aperta")},
                        QStringLiteral("elenco"), this);
-    m_totali = tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"),
-                        QStringLiteral("Aperte"), QStringLiteral("Tempo")},
-                       QStringLiteral("totali"), this);
+    m_totali =
+        tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"), QStringLiteral("Aperte"),
+                 QStringLiteral("Tempo"), QStringLiteral("Ricariche")},
+                QStringLiteral("totali"), this);
 
     auto* filtri = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{m_perGiorno, m_giorno, m_cliente,
@@ -90,19 +91,19 @@ void SchedaSessioni::aggiorna() {
                                     s.Inizio.toString(formato),
                                     s.Fine.toString(formato),
                                     s.SessioneAperta ? QStringLiteral("sì") : QString()};
-            for (int c = 0; c < testi.size(); ++c)
-                m_elenco->setItem(r, c, new QTableWidgetItem(testi[c]));
+            riempiRiga(m_elenco, r, testi);
         }
-        const QList<TotaleGiorno> totali = StoricoSessioni::totali(m_righe);
+        m_elenco->resizeColumnsToContents();
+        const QList<TotaleGiorno> totali = m_storico.totali(filtro, m_righe);
         m_totali->setRowCount(int(totali.size()));
         for (int r = 0; r < totali.size(); ++r) {
             const TotaleGiorno& t = totali[r];
             const QStringList testi{t.giorno.toString(QStringLiteral("dd/MM/yyyy")),
                                     QString::number(t.sessioni), QString::number(t.aperte),
-                                    StoricoSessioni::durata(t.secondi)};
-            for (int c = 0; c < testi.size(); ++c)
-                m_totali->setItem(r, c, new QTableWidgetItem(testi[c]));
+                                    StoricoSessioni::durata(t.secondi), euro(t.ricariche)};
+            riempiRiga(m_totali, r, testi);
         }
+        m_totali->resizeColumnsToContents();
     });
 }
 
