@@ -6,6 +6,22 @@
 //   bench_avvio [runs]        (at least 10; 15 by default)
 //
 // ZT_CLIENT_BIN names another client binary to time (an earlier build, for a before/after).
+// ZT_TEMPI_AVVIO=1 in the client's environment makes it write each start-up step's time.
+//
+// Figures (RelWithDebInfo, 15 runs each; two runs of the benchmark per client, the earlier and
+// the current client in turn, on a 2-core machine shared with other builds, so each carries a
+// wide spread):
+//   before: client 141.9 / 138.9 ms, bare window 22.5 / 18.2 ms, ratio 6.30 / 7.64 (each start
+//           waited for `chromium --version`, and saved the registry store once per value)
+//   after:  client  66.9 /  66.6 ms, bare window 26.4 / 24.5 ms, ratio 2.53 / 2.72 (the
+//           browser's version kept for the same browser file and confirmed two seconds after
+//           the show; one save of the store per group of values)
+// What remains: the client's main thread uses about 45 ms of processor time up to the show
+// against about 21 ms for the bare window (three windows instead of one: desktop backdrop,
+// program bar and the login form with its tab page and icons; the archive opened and its schema
+// checked), and it waits on one synchronous save of the registry store and on the X server
+// for the desktop lock's key grabs; on a busy machine each wait also costs a new turn for the
+// processor.
 #include "support/PostazioneClient.h"
 #include <QApplication>
 #include <QDeadlineTimer>

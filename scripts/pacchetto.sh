@@ -24,10 +24,10 @@ rm -rf "$LAVORO"
 mkdir -p "$STAGE/DEBIAN"
 umask 022
 
-# Programs: the client and the administrator's tools in /usr/bin; the kiosk's own pieces,
-# which nobody runs by hand, in /usr/lib/zentorival.
+# Programs: the client, the operator station and the administrator's tools in /usr/bin; the
+# kiosk's own pieces, which nobody runs by hand, in /usr/lib/zentorival.
 install -d "$STAGE/usr/bin" "$STAGE/usr/lib/zentorival" "$STAGE/usr/sbin"
-for p in zentorival-explorer zentorival-archivio zentorival-manager; do
+for p in zentorival-explorer zentorival-archivio zentorival-manager zentorival-gestore; do
   install -m 0755 "$BIN/$p" "$STAGE/usr/bin/$p"
 done
 install -m 0755 "$BIN/zentorival-supervisore" "$STAGE/usr/lib/zentorival/"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the format, builds, and runs every test; then the logic tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for 30 seconds.
+# Installs what is needed, checks the format, builds, and runs every test; then the tests but
+# the Chromium and package ones again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# each fuzzer for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/installa-dipendenze.sh

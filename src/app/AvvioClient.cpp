@@ -31,11 +31,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
 #include <optional>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace zt {
@@ -46,12 +44,6 @@ void cursoreAttesa(bool attivo) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-// The home folder of an account, or empty.
-QString cartellaAccount(uint utente) {
-    const passwd* pw = ::getpwuid(static_cast<uid_t>(utente));
-    return pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
 }
 
 OpzioniChromium opzioniBrowser(const Installazione& installazione) {
@@ -66,10 +58,8 @@ OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     // account, through the starter that becomes that account: the account that owns it. Its
     // profiles are made in that account's home (the supervisor's call of the starter removes
     // what a killed client left there).
-    if (!installazione.avvioClienti.isEmpty()) {
-        o.avvioClienti = installazione.avvioClienti;
-        o.cartellaProfiliClienti = cartellaAccount(QFileInfo(o.avvioClienti).ownerId());
-    }
+    if (!installazione.avvioClienti.isEmpty())
+        o.sottoAccountDi(installazione.avvioClienti);
     return o;
 }
 

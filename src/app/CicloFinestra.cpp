@@ -86,8 +86,14 @@ bool CicloFinestra::verificaAvvio() {
     if (!browserAccettato(browser.versione()))
         return false;
     // A version known from an earlier start is confirmed by the browser meanwhile; one that
-    // turns out refused ends the program as at the start.
-    browser.quandoCambia([this](const QString& versione) { browserAccettato(versione); });
+    // turns out refused ends the program as at the start, after closing a session already open
+    // (as a stop of the system does).
+    browser.quandoCambia([this](const QString& versione) {
+        if (rifiutoVersioneBrowser(versione, m_servizi.browser.versioneMinima()) &&
+            m_stato.UtenteConnesso && m_sessione)
+            m_sessione->btLogoutClick();
+        browserAccettato(versione);
+    });
     return true;
 }
 

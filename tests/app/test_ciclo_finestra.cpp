@@ -283,24 +283,32 @@ private slots:
     // the checks: a refused answer ends the program with the refusal message, a good one not.
     void browserCambiatoDopoLaVerifica_data() {
         QTest::addColumn<QString>("risposta");
+        QTest::addColumn<bool>("connesso");
         QTest::addColumn<bool>("fine");
-        QTest::newRow("ora rifiutato") << "99.0" << true;
-        QTest::newRow("ancora accettato") << "121.0" << false;
+        QTest::newRow("ora rifiutato") << "99.0" << false << true;
+        QTest::newRow("ora rifiutato, cliente collegato") << "" << true << true;
+        QTest::newRow("ancora accettato") << "121.0" << true << false;
     }
     void browserCambiatoDopoLaVerifica() {
         QFETCH(QString, risposta);
+        QFETCH(bool, connesso);
         QFETCH(bool, fine);
         StatoFinestra stato;
         VistaFinta vista(m_r);
+        test::EventiSessioneFinti sessione;
         {
             CicloFinestra ciclo(servizi(), stato, vista);
+            ciclo.collegaSessione(&sessione);
             ciclo.FormCreate();
             QVERIFY(ciclo.verificaAvvio());
             QVERIFY(m_r.cambioBrowser);
+            stato.UtenteConnesso = connesso;
             m_r.passi.clear();
             m_r.cambioBrowser(risposta);
             QCOMPARE(m_r.passi.contains("richiediFine"), fine);
             QCOMPARE(m_messaggi.testi().size(), fine ? 1 : 0);
+            // The open session is closed before the end.
+            QCOMPARE(sessione.eventi, connesso && fine ? QStringList{"uscita"} : QStringList{});
         }
         QVERIFY(!m_r.cambioBrowser); // the window gone, no answer reaches it
     }

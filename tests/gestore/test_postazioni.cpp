@@ -1,7 +1,9 @@
 // The workstations' table of the operator station, kept from real link traffic on loopback:
 // the workstation end is the client's own link (CollegamentoGestore), the archive a real demo
-// SQLite file made by zentorival-archivio. Login, logout, a dropped link, and the close and
+// SQLite file made by zentorival-archivio, or the same demo archive on a private PostgreSQL
+// server. Login, logout, a dropped link, and the close and
 // credit commands as the client receives them.
+#include "ClusterPostgres.h"
 #include "ComandiFinti.h"
 #include "archive/Archivio.h"
 #include "config/TConfig.h"
@@ -18,6 +20,7 @@
 #include "session/CollegamentoGestore.h"
 #include "support/Supporto.h"
 
+#include <QDir>
 #include <QHostInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +46,9 @@ struct ClientFinto {
 class TestPostazioni : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void loginMostraClienteTempoECosto();
@@ -61,6 +67,8 @@ private:
     QString cella(int colonna) const { return m_modello->testo(0, colonna); }
     double saldo(qint32 idUtente);
 
+    std::unique_ptr<test::ClusterPostgres> m_cluster;
+    IndirizzoArchivio m_database;
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeClock m_clock{kInizio};
     FakeMessaggi m_messaggi;
@@ -77,21 +85,51 @@ private:
     std::unique_ptr<AzioniPostazioni> m_azioni;
 };
 
+void TestPostazioni::initTestCase_data() {
+    QTest::addColumn<bool>("postgresql");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("postgresql") << true;
+}
+
+void TestPostazioni::initTestCase() {
+    m_cluster = std::make_unique<test::ClusterPostgres>();
+    m_database = m_cluster->creaDatabase(QStringLiteral("postazioni"));
+}
+
+void TestPostazioni::cleanupTestCase() {
+    m_cluster.reset();
+}
+
 void TestPostazioni::init() {
+    QFETCH_GLOBAL(bool, postgresql);
     m_dir = std::make_unique<QTemporaryDir>(); // each case on an archive of its own
     QVERIFY(m_dir->isValid());
     const QString archivi = m_dir->filePath(QStringLiteral("archivi"));
+    IndirizzoArchivio indirizzo =
+        IndirizzoArchivio::sqlite(archivi + QLatin1Char('/') + QLatin1String(Archivio::nomeFile));
+    QString dove = archivi;
     QProcess demo;
+    if (postgresql) {
+        m_cluster->svuota(m_database);
+        indirizzo = m_database;
+        dove = QStringLiteral("postgresql://%1@%2:%3/%4")
+                   .arg(m_database.utente, m_database.server)
+                   .arg(m_database.porta)
+                   .arg(m_database.database);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), m_database.password);
+        demo.setProcessEnvironment(env);
+        QVERIFY(QDir().mkpath(archivi)); // the shared settings stay in the folder
+    }
     demo.start(qEnvironmentVariable("ZT_BIN_DIR") + QStringLiteral("/zentorival-archivio"),
-               {QStringLiteral("demo"), archivi});
+               {QStringLiteral("demo"), dove});
     QVERIFY2(demo.waitForFinished(60000) && demo.exitCode() == 0,
              "zentorival-archivio demo non riuscito");
     test::scriviFile(archivi + QStringLiteral("/ZentorivalExplorer.ini"),
                      "[Varie]\r\nCostoOrario=3\r\nAddebitoAllaConnessione=0,5\r\n");
     m_config =
         std::make_unique<TConfig>(test::configDiProva(archivi, m_codePage, m_regionali, m_sistema));
-    m_archivio =
-        std::make_unique<Archivio>(archivi + QLatin1Char('/') + QLatin1String(Archivio::nomeFile));
+    m_archivio = std::make_unique<Archivio>(indirizzo);
     m_archivioPostazioni = std::make_unique<ArchivioPostazioni>(*m_archivio);
     // The client writes the host name without domain, at most 15 characters, in capitals.
     m_nomeComputer = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0).left(15).toUpper();

@@ -80,10 +80,10 @@ private slots:
         OpzioniChromium o;
         o.headless = true;
         o.cartellaProfili = modelli.path();
-        o.avvioClienti = m_avvio;
+        o.sottoAccountDi(m_avvio); // as the client does with the installation's AvvioClienti
         const passwd* pw = ::getpwuid(m_clienti);
         QVERIFY(pw);
-        o.cartellaProfiliClienti = QFile::decodeName(pw->pw_dir);
+        QCOMPARE(o.cartellaProfiliClienti, QFile::decodeName(pw->pw_dir));
         FakeMessaggi messaggi;
         ChromiumBrowser b(o, messaggi);
         QStringList caricate;

@@ -60,6 +60,11 @@ USCITA="$(cd / && runuser -u zentorival -- env -u ZENTORIVAL_INSTALLAZIONE QT_QP
 echo "$USCITA"
 grep -q '^CartellaProgramma=/var/lib/zentorival/programma$' <<<"$USCITA" ||
   fallito "--configurazione non mostra la cartella del programma installata"
+# The operator station comes with the package, every library it needs among the dependencies.
+[ -x /usr/bin/zentorival-gestore ] || fallito "zentorival-gestore non installato"
+if ldd /usr/bin/zentorival-gestore | grep -q 'not found'; then
+  fallito "zentorival-gestore: librerie mancanti"
+fi
 # Another account may not read the installation file.
 if runuser -u nobody -- cat /etc/zentorival/installazione.ini >/dev/null 2>&1; then
   fallito "il file di installazione è leggibile da altri account"

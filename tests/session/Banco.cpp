@@ -145,9 +145,9 @@ bool Banco::applicaGiornaleFermandosiDopo(const char* passo) {
         }
         _exit(1);
     }
-    int stato = 0;
-    return waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato) &&
-           WEXITSTATUS(stato) == fermato;
+    int esito = 0;
+    return waitpid(figlio, &esito, 0) == figlio && WIFEXITED(esito) &&
+           WEXITSTATUS(esito) == fermato;
 }
 
 bool Banco::addebitoFermandosiDopo(const char* passo) {

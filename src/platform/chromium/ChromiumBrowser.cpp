@@ -6,12 +6,14 @@
 #include "platform/registry/IRegistro.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +53,12 @@ int spostaInAlto(int fd) {
 }
 
 } // namespace
+
+void OpzioniChromium::sottoAccountDi(const QString& avvio) {
+    avvioClienti = avvio;
+    const passwd* pw = ::getpwuid(static_cast<uid_t>(QFileInfo(avvio).ownerId()));
+    cartellaProfiliClienti = pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
+}
 
 ChromiumBrowser::ChromiumBrowser(OpzioniChromium opzioni, IMessaggi& messaggi, IRegistro* registro,
                                  QObject* parent)

@@ -44,6 +44,10 @@ struct OpzioniChromium {
     // `cartellaProfili`.
     QString avvioClienti;
     QString cartellaProfiliClienti;
+
+    // Starts the browser through `avvio` under the account that owns it (the starter is
+    // set-user-ID to it), its profiles in that account's home.
+    void sottoAccountDi(const QString& avvio);
 };
 
 // Chromium driven over its DevTools pipe: the browser automation and the window monitor.

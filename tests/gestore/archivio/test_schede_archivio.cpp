@@ -38,8 +38,9 @@ private slots:
     void sessioneChiusaEdEsportataDalModulo();
     void programmiConcessiDalModulo();
     void preferitiDalModulo();
-    // Renders the four tabs with a small shop's data to PNG: into ZT_IMMAGINI_DIR when set (the
-    // README's pictures), otherwise into a temporary folder.
+    // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
+    // otherwise into a temporary folder (the README's pictures come from the whole window:
+    // scripts/schermate-gestore.sh).
     void immagini();
 
 private:
