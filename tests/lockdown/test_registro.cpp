@@ -86,6 +86,21 @@ private slots:
         QCOMPARE(ContenutoRegistro::daTesto(scritto, radice).testo(radice), scritto);
     }
 
+    // A key written with a doubled separator is the key without it: it was once created again at
+    // each mention, so the file held it twice and its values split between the two.
+    void separatoreDoppioStessaChiave() {
+        const QString radice = QStringLiteral("HKEY_CURRENT_USER");
+        const QString testo = QStringLiteral("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A\\\\B]\r\n"
+                                             "\"x\"=\"1\"\r\n\r\n[HKEY_CURRENT_USER\\A\\\\B]\r\n"
+                                             "\"y\"=\"2\"\r\n");
+        const ContenutoRegistro letto = ContenutoRegistro::daTesto(testo, radice);
+        const QString scritto = letto.testo(radice);
+        QCOMPARE(scritto.count(QStringLiteral("[HKEY_CURRENT_USER\\A\\B]")), 1);
+        QVERIFY(letto.valore(QStringLiteral("A\\B"), QStringLiteral("x")));
+        QVERIFY(letto.valore(QStringLiteral("A\\\\B\\"), QStringLiteral("y")));
+        QCOMPARE(ContenutoRegistro::daTesto(scritto, radice).testo(radice), scritto);
+    }
+
     void fileDiAltriConservato() {
         // A file written by hand or by another tool: comments, LF ends, a continued binary
         // value, a value type the program does not use, keys listed only through their children.

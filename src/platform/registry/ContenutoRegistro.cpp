@@ -172,13 +172,10 @@ QList<std::pair<int, QString>> righeLogiche(const QString& testo) {
 
 } // namespace
 
+// An empty component (a doubled, leading or trailing separator) names no key of its own: the
+// same key must be found whichever way its path is written, or a file would hold it twice.
 QString ContenutoRegistro::normalizza(const QString& chiave) {
-    QString c = chiave;
-    while (c.startsWith(QLatin1Char('\\')))
-        c.remove(0, 1);
-    while (c.endsWith(QLatin1Char('\\')))
-        c.chop(1);
-    return c;
+    return chiave.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
 }
 
 ContenutoRegistro ContenutoRegistro::daTesto(const QString& testo, const QString& nomeRadice) {
