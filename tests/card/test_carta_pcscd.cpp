@@ -274,8 +274,8 @@ void TestCartaPcscd::estrarreLaCartaChiudeLaSessioneDigitata() {
 }
 
 void TestCartaPcscd::accediDuranteLaLetturaNonFaNulla() {
-    // "Accedi" pressed while the card is read: its click waits in the queue and is dispatched
-    // by the reading's own drain.
+    // "Accedi" pressed while the card is read: its click waits in the queue until the reading
+    // has logged the card's customer in, and is then ignored.
     QObject pulsante;
     preparaPostazione(false);
     connect(m_lettore.get(), &ILettoreCarte::OnCardInserted, &pulsante, [this] {
@@ -290,8 +290,8 @@ void TestCartaPcscd::accediDuranteLaLetturaNonFaNulla() {
     preparaPostazione();
     QVERIFY(m_carta.inserisci(cartaDi("12", "Mario", "Rossi")));
     QTRY_COMPARE_WITH_TIMEOUT(m_sessione->tentativiCarta, 1, attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sessione->ignorati >= 1, attesa);
     QCOMPARE(m_sessione->utente ? m_sessione->utente->IDUtente : 0, 12);
-    QVERIFY(m_sessione->ignorati >= 1);
     QCOMPARE(m_sessione->messaggi, QStringList{});
 }
 
