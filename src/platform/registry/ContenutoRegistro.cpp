@@ -175,7 +175,12 @@ QList<std::pair<int, QString>> righeLogiche(const QString& testo) {
 // An empty component (a doubled, leading or trailing separator) names no key of its own: the
 // same key must be found whichever way its path is written, or a file would hold it twice.
 QString ContenutoRegistro::normalizza(const QString& chiave) {
-    return chiave.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
+    const QLatin1Char separatore('\\');
+    // Most paths are already clean: keep them without splitting them into pieces.
+    if (!chiave.startsWith(separatore) && !chiave.endsWith(separatore) &&
+        !chiave.contains(QLatin1String("\\\\")))
+        return chiave;
+    return chiave.split(separatore, Qt::SkipEmptyParts).join(separatore);
 }
 
 ContenutoRegistro ContenutoRegistro::daTesto(const QString& testo, const QString& nomeRadice) {
