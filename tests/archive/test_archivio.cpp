@@ -1,5 +1,5 @@
 #include "Archivi.h"
-#include "ClusterPostgres.h"
+#include "DueMotori.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
 
@@ -45,44 +45,25 @@ private slots:
     void addebitatoFinoSegueGliAddebiti();
 
 private:
-    IndirizzoArchivio nuovoArchivio();
-    bool server() const { return m_motore == TipoMotore::PostgreSQL; }
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<test::ClusterPostgres> m_cluster;
-    IndirizzoArchivio m_database;
-    TipoMotore m_motore = TipoMotore::SQLite;
+    IndirizzoArchivio nuovoArchivio() { return m_motori.nuovoArchivio(); }
+    bool server() const { return m_motori.server(); }
+    test::DueMotori m_motori;
 };
 
 void TestArchivio::initTestCase_data() {
-    QTest::addColumn<TipoMotore>("motore");
-    QTest::newRow("sqlite") << TipoMotore::SQLite;
-    QTest::newRow("postgresql") << TipoMotore::PostgreSQL;
+    test::DueMotori::righe();
 }
 
 void TestArchivio::initTestCase() {
-    m_cluster = std::make_unique<test::ClusterPostgres>();
-    m_database = m_cluster->creaDatabase(QStringLiteral("zentorival"));
+    m_motori.avvia(QStringLiteral("zentorival"));
 }
 
 void TestArchivio::cleanupTestCase() {
-    m_cluster.reset();
+    m_motori.ferma();
 }
 
 void TestArchivio::init() {
-    QFETCH_GLOBAL(TipoMotore, motore);
-    m_motore = motore;
-    m_dir = std::make_unique<QTemporaryDir>();
-}
-
-IndirizzoArchivio TestArchivio::nuovoArchivio() {
-    IndirizzoArchivio indirizzo =
-        IndirizzoArchivio::sqlite(m_dir->filePath(QString::fromLatin1(Archivio::nomeFile)));
-    if (server()) {
-        m_cluster->svuota(m_database);
-        indirizzo = m_database;
-    }
-    creaArchivioNuovo(indirizzo);
-    return indirizzo;
+    m_motori.prepara();
 }
 
 void TestArchivio::aperturaNonCreaMaiUnArchivio_data() {
@@ -96,10 +77,10 @@ void TestArchivio::aperturaNonCreaMaiUnArchivio() {
     QFETCH(QByteArray, contenuto);
     if (server()) {
         // A missing database, or one without the archive, is never created nor filled.
-        IndirizzoArchivio altro = m_database;
+        IndirizzoArchivio altro = m_motori.database();
         altro.database = contenuto.isEmpty() ? QStringLiteral("mancante") : altro.database;
         if (!contenuto.isEmpty())
-            m_cluster->svuota(m_database);
+            m_motori.cluster().svuota(m_motori.database());
         Archivio archivio(altro);
         if (contenuto.isEmpty())
             QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.apri());
@@ -109,13 +90,14 @@ void TestArchivio::aperturaNonCreaMaiUnArchivio() {
         }
         archivio.chiudi();
         QVERIFY(!archivio.aperto());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 test::ConnessioneGrezza{IndirizzoArchivio(m_database)}.esegui(
-                                     QStringLiteral("SELECT 1 FROM "
-                                                    "Utenti")));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            test::ConnessioneGrezza{IndirizzoArchivio(m_motori.database())}.esegui(
+                QStringLiteral("SELECT 1 FROM "
+                               "Utenti")));
         return;
     }
-    const QString percorso = m_dir->filePath(QStringLiteral("ZentorivalExplorer.mdb"));
+    const QString percorso = m_motori.cartella().filePath(QStringLiteral("ZentorivalExplorer.mdb"));
     if (!contenuto.isEmpty()) {
         QFile f(percorso);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -146,7 +128,7 @@ void TestArchivio::percorsiConCaratteriSpeciali() {
     QFETCH(QString, cartella);
     if (server()) {
         // On the server the same texts name the database: connection values are quoted.
-        const IndirizzoArchivio indirizzo = m_cluster->creaDatabase(cartella);
+        const IndirizzoArchivio indirizzo = m_motori.cluster().creaDatabase(cartella);
         creaArchivioNuovo(indirizzo);
         inserisciUtente(indirizzo,
                         test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
@@ -155,14 +137,15 @@ void TestArchivio::percorsiConCaratteriSpeciali() {
         QVERIFY(archivio.cercaPerId(7).has_value());
         return;
     }
-    QVERIFY(QDir(m_dir->path()).mkpath(cartella));
-    const QString percorso = m_dir->filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
+    QVERIFY(QDir(m_motori.cartella().path()).mkpath(cartella));
+    const QString percorso =
+        m_motori.cartella().filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
     creaArchivioNuovo(percorso);
     inserisciUtente(percorso, test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
     Archivio archivio(percorso);
     archivio.apri();
     QVERIFY(archivio.cercaPerId(7).has_value());
-    QCOMPARE(QDir(m_dir->filePath(cartella)).entryList(QDir::Files),
+    QCOMPARE(QDir(m_motori.cartella().filePath(cartella)).entryList(QDir::Files),
              QStringList{QStringLiteral("ZentorivalExplorer.mdb")});
 }
 
@@ -509,11 +492,11 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     // The server ends the idle connection (an administrator, a cut) or restarts between two
     // operations: the next operation, a read or a debit, finds out at its first statement and
     // works on a new connection.
-    m_cluster->interrompiConnessioni();
+    m_motori.cluster().interrompiConnessioni();
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
     archivio.chiudi();
-    m_cluster->riavvia();
+    m_motori.cluster().riavvia();
     archivio.apri();
     archivio.iniziaTransazione();
     QCOMPARE(archivio.addebita(1, 0.5), saldo - 0.5);
@@ -524,7 +507,7 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     archivio.apri();
     archivio.iniziaTransazione();
     QCOMPARE(archivio.addebita(1, 0.25), saldo - 0.75);
-    m_cluster->interrompiConnessioni();
+    m_motori.cluster().interrompiConnessioni();
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
     archivio.chiudi();
     archivio.apri();

@@ -3,8 +3,8 @@
 // SQLite file made by zentorival-archivio, or the same demo archive on a private PostgreSQL
 // server. Login, logout, a dropped link, and the close and
 // credit commands as the client receives them.
-#include "ClusterPostgres.h"
 #include "ComandiFinti.h"
+#include "DueMotori.h"
 #include "archive/Archivio.h"
 #include "config/TConfig.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
@@ -67,9 +67,7 @@ private:
     QString cella(int colonna) const { return m_modello->testo(0, colonna); }
     double saldo(qint32 idUtente);
 
-    std::unique_ptr<test::ClusterPostgres> m_cluster;
-    IndirizzoArchivio m_database;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    test::DueMotori m_motori; // each case on an archive of its own
     FakeClock m_clock{kInizio};
     FakeMessaggi m_messaggi;
     FakeRegionalSettings m_regionali;
@@ -86,38 +84,31 @@ private:
 };
 
 void TestPostazioni::initTestCase_data() {
-    QTest::addColumn<bool>("postgresql");
-    QTest::newRow("sqlite") << false;
-    QTest::newRow("postgresql") << true;
+    test::DueMotori::righe();
 }
 
 void TestPostazioni::initTestCase() {
-    m_cluster = std::make_unique<test::ClusterPostgres>();
-    m_database = m_cluster->creaDatabase(QStringLiteral("postazioni"));
+    m_motori.avvia(QStringLiteral("postazioni"));
 }
 
 void TestPostazioni::cleanupTestCase() {
-    m_cluster.reset();
+    m_motori.ferma();
 }
 
 void TestPostazioni::init() {
-    QFETCH_GLOBAL(bool, postgresql);
-    m_dir = std::make_unique<QTemporaryDir>(); // each case on an archive of its own
-    QVERIFY(m_dir->isValid());
-    const QString archivi = m_dir->filePath(QStringLiteral("archivi"));
-    IndirizzoArchivio indirizzo =
-        IndirizzoArchivio::sqlite(archivi + QLatin1Char('/') + QLatin1String(Archivio::nomeFile));
+    m_motori.prepara();
+    QVERIFY(m_motori.cartella().isValid());
+    const QString archivi = m_motori.cartella().filePath(QStringLiteral("archivi"));
+    const IndirizzoArchivio indirizzo = m_motori.indirizzoVuoto(QStringLiteral("archivi"));
     QString dove = archivi;
     QProcess demo;
-    if (postgresql) {
-        m_cluster->svuota(m_database);
-        indirizzo = m_database;
+    if (m_motori.server()) {
         dove = QStringLiteral("postgresql://%1@%2:%3/%4")
-                   .arg(m_database.utente, m_database.server)
-                   .arg(m_database.porta)
-                   .arg(m_database.database);
+                   .arg(indirizzo.utente, indirizzo.server)
+                   .arg(indirizzo.porta)
+                   .arg(indirizzo.database);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), m_database.password);
+        env.insert(QStringLiteral("PGPASSWORD"), indirizzo.password);
         demo.setProcessEnvironment(env);
         QVERIFY(QDir().mkpath(archivi)); // the shared settings stay in the folder
     }

@@ -1,5 +1,5 @@
 #include "Archivi.h"
-#include "ClusterPostgres.h"
+#include "DueMotori.h"
 #include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
@@ -48,17 +48,13 @@ private slots:
     void riconnessioneDopoUnGuasto();
 
 private:
-    bool server() const { return m_motore == TipoMotore::PostgreSQL; }
     // A workstation on the test's archive.
     std::unique_ptr<test::Banco> postazione();
     qint64 conta(const QString& sql) {
         return ConnessioneGrezza(m_indirizzo).valore(sql).toLongLong();
     }
 
-    std::unique_ptr<test::ClusterPostgres> m_cluster;
-    IndirizzoArchivio m_database;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    TipoMotore m_motore = TipoMotore::SQLite;
+    test::DueMotori m_motori;
     IndirizzoArchivio m_indirizzo;
     FakeClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0))};
     std::unique_ptr<Archivio> m_archivio;
@@ -66,32 +62,21 @@ private:
 };
 
 void TestGestoreArchivio::initTestCase_data() {
-    QTest::addColumn<TipoMotore>("motore");
-    QTest::newRow("sqlite") << TipoMotore::SQLite;
-    QTest::newRow("postgresql") << TipoMotore::PostgreSQL;
+    test::DueMotori::righe();
 }
 
 void TestGestoreArchivio::initTestCase() {
-    m_cluster = std::make_unique<test::ClusterPostgres>();
-    m_database = m_cluster->creaDatabase(QStringLiteral("zentorival"));
+    m_motori.avvia(QStringLiteral("zentorival"));
 }
 
 void TestGestoreArchivio::cleanupTestCase() {
-    m_cluster.reset();
+    m_motori.ferma();
 }
 
 void TestGestoreArchivio::init() {
-    QFETCH_GLOBAL(TipoMotore, motore);
-    m_motore = motore;
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_motori.prepara();
     m_clock.imposta(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0)));
-    m_indirizzo =
-        IndirizzoArchivio::sqlite(m_dir->filePath(QString::fromLatin1(Archivio::nomeFile)));
-    if (server()) {
-        m_cluster->svuota(m_database);
-        m_indirizzo = m_database;
-    }
-    creaArchivioNuovo(m_indirizzo);
+    m_indirizzo = m_motori.nuovoArchivio();
     m_archivio = std::make_unique<Archivio>(m_indirizzo);
     m_clienti = std::make_unique<Clienti>(*m_archivio, m_clock, QStringLiteral("BANCO"));
 }
@@ -398,14 +383,14 @@ void TestGestoreArchivio::esportazioneCsv() {
                  "1;1;'=cmd|' /c calc'!a0;\"Anna; \"\"Nina\"\"\";'+39 Rossi;'@PC01;"
                  "15/12/2026 09:00:00;15/12/2026 10:05:00;1:05:00;no\r\n"));
 
-    const QString file = m_dir->filePath(QStringLiteral("sessioni.csv"));
+    const QString file = m_motori.cartella().filePath(QStringLiteral("sessioni.csv"));
     salvaCsv(file, csv);
     QFile letto(file);
     QVERIFY(letto.open(QIODevice::ReadOnly));
     QCOMPARE(letto.readAll(), QByteArray("\xEF\xBB\xBF") + csv.toUtf8());
     // A folder that cannot be written: a clear message, no file.
     try {
-        salvaCsv(m_dir->filePath(QStringLiteral("manca/sessioni.csv")), csv);
+        salvaCsv(m_motori.cartella().filePath(QStringLiteral("manca/sessioni.csv")), csv);
         QFAIL("scritto");
     } catch (const ErroreDati& e) {
         QVERIFY(
@@ -562,10 +547,10 @@ void TestGestoreArchivio::riconnessioneDopoUnGuasto() {
         cliente(QStringLiteral("mario"), QStringLiteral("Mario"), QStringLiteral("Rossi")),
         QStringLiteral("pw"));
     QCOMPARE(m_clienti->cerca(QString()).size(), 1);
-    if (server()) {
+    if (m_motori.server()) {
         // The server ends the desk's kept connection (restart, network): the operation then
         // fails with a message, and the next one works on a new connection.
-        m_cluster->interrompiConnessioni();
+        m_motori.cluster().interrompiConnessioni();
         QVERIFY_THROWS_EXCEPTION(ErroreArchivio, m_clienti->cerca(QString()));
     }
     QCOMPARE(m_clienti->cerca(QString()).size(), 1);
