@@ -7,6 +7,7 @@
 #include "Archivi.h"
 #include "ClusterPostgres.h"
 #include "support/PostazioneClient.h"
+#include "support/Supporto.h"
 #include "x11/ServerX.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -495,16 +495,9 @@ private slots:
     void comandiDelGestore() {
         // A loopback address of its own, so that the fixed port clashes with nothing.
         QTcpServer gestore;
-        QString host;
-        for (int i = 0; i < 100 && host.isEmpty(); ++i) {
-            auto* caso = QRandomGenerator::global();
-            const QString prova = QStringLiteral("127.%1.%2.%3")
-                                      .arg(caso->bounded(1, 255))
-                                      .arg(caso->bounded(0, 256))
-                                      .arg(caso->bounded(1, 255));
-            if (gestore.listen(QHostAddress(prova), 9393))
-                host = prova;
-        }
+        const QString host = test::loopbackLibero([&](const QString& indirizzo) {
+            return gestore.listen(QHostAddress(indirizzo), 9393);
+        });
         QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
 
         ClientDiProva c;

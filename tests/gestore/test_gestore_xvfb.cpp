@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableView>
@@ -161,16 +160,8 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     RegistroPostazioni registro(
         {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage});
     // A loopback address of its own, so that the workstations' fixed port clashes with nothing.
-    QString host;
-    for (int i = 0; i < 100 && host.isEmpty(); ++i) {
-        auto* caso = QRandomGenerator::global();
-        const QString prova = QStringLiteral("127.%1.%2.%3")
-                                  .arg(caso->bounded(1, 255))
-                                  .arg(caso->bounded(0, 256))
-                                  .arg(caso->bounded(1, 255));
-        if (registro.ascolta(QHostAddress(prova), 9393))
-            host = prova;
-    }
+    const QString host = test::loopbackLibero(
+        [&](const QString& indirizzo) { return registro.ascolta(QHostAddress(indirizzo), 9393); });
     QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
     messaggi.svuota();
     ModelloPostazioni modello(registro, config, clock, regionali);

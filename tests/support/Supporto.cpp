@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
@@ -29,6 +30,19 @@ QByteArray leggiFile(const QString& percorso) {
 
 QString installazioneStandard() {
     return QStringLiteral(ZT_DIST_DIR "/installazione.ini");
+}
+
+QString loopbackLibero(const std::function<bool(const QString& indirizzo)>& ascolta) {
+    auto* caso = QRandomGenerator::global();
+    for (int i = 0; i < 100; ++i) {
+        const QString prova = QStringLiteral("127.%1.%2.%3")
+                                  .arg(caso->bounded(1, 255))
+                                  .arg(caso->bounded(0, 256))
+                                  .arg(caso->bounded(1, 255));
+        if (ascolta(prova))
+            return prova;
+    }
+    return {};
 }
 
 } // namespace zt::test

@@ -14,6 +14,11 @@ QByteArray leggiFile(const QString& percorso);
 // The shipped installation settings file.
 QString installazioneStandard();
 
+// A loopback address 127.x.y.z of the test's own: `ascolta` binds a fixed port there (the
+// workstations' manager port), which then clashes with no other test on the machine. Empty when
+// `ascolta` failed on 100 random addresses.
+QString loopbackLibero(const std::function<bool(const QString& indirizzo)>& ascolta);
+
 // Runs `prova` as an ordinary account, as the kiosk account runs the client. As root (CI) it runs
 // in a child process that hands `cartella` over to the account "nobody" and drops every
 // privilege first, so that permission checks really apply. True when `prova` returned true.
