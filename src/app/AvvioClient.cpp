@@ -32,7 +32,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -108,16 +107,13 @@ int avviaClient(int argc, char* argv[]) {
     LinuxSystemInfo sistema;
     SystemRegionalSettings regionali;
     SystemClock clock;
-    std::optional<Impostazioni> impostazioni;
-    try {
-        impostazioni.emplace(Impostazioni::carica(sistema, regionali));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        // On a screen the operator reads why; headless runs (support scripts) end at once.
-        if (!QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
-            messaggi.messageBox(QString::fromLocal8Bit(e.what()));
+    // On a screen the operator reads why the settings failed; headless runs (support scripts)
+    // end at once.
+    const bool schermo = !QGuiApplication::platformName().startsWith(QLatin1String("offscreen"));
+    std::optional<Impostazioni> impostazioni =
+        Impostazioni::caricaOAvvisa(sistema, regionali, schermo ? &messaggi : nullptr);
+    if (!impostazioni)
         return esitoAvvioRifiutato;
-    }
     const Installazione& installazione = impostazioni->installazione;
     TClientConfig& client = *impostazioni->client;
     TConfig& config = *impostazioni->config;

@@ -48,17 +48,14 @@ int eseguiRigaComando(int argc, char* argv[]) {
         }
         if (std::strcmp(argv[i], "--configurazione") == 0) {
             QCoreApplication app(argc, argv);
-            try {
-                LinuxSystemInfo sistema;
-                SystemRegionalSettings regionali;
-                const Impostazioni imp = Impostazioni::carica(sistema, regionali);
-                for (const QString& riga : imp.elenco())
-                    stampa(riga);
-                return 0;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
+            LinuxSystemInfo sistema;
+            SystemRegionalSettings regionali;
+            const auto imp = Impostazioni::caricaOAvvisa(sistema, regionali, nullptr);
+            if (!imp)
                 return 2;
-            }
+            for (const QString& riga : imp->elenco())
+                stampa(riga);
+            return 0;
         }
         std::fprintf(stderr, "Opzione sconosciuta: %s\nUsare --help per l'elenco delle opzioni.\n",
                      argv[i]);

@@ -1,9 +1,11 @@
 #include "config/Impostazioni.h"
 
+#include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
 
 #include <QDir>
+#include <cstdio>
 
 namespace zt {
 namespace {
@@ -32,6 +34,19 @@ Impostazioni Impostazioni::carica(const ISystemInfo& sistema, const IRegionalSet
         imp.client->PercorsoArchivi, imp.installazione.passwordPredefinita,
         imp.installazione.chiaveCodifica, *imp.codePage, regionali, sistema);
     return imp;
+}
+
+std::optional<Impostazioni> Impostazioni::caricaOAvvisa(const ISystemInfo& sistema,
+                                                        const IRegionalSettings& regionali,
+                                                        IMessaggi* avviso) {
+    try {
+        return carica(sistema, regionali);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        if (avviso)
+            avviso->messageBox(QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
 }
 
 QStringList Impostazioni::elenco() const {

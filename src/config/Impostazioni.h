@@ -7,9 +7,11 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace zt {
 
+class IMessaggi;
 class IRegionalSettings;
 class ISystemInfo;
 
@@ -24,6 +26,12 @@ struct Impostazioni {
 
     // Throws ErroreInstallazione when the installation file is missing or unusable.
     static Impostazioni carica(const ISystemInfo& sistema, const IRegionalSettings& regionali);
+    // carica() as a program's start-up uses it: when it fails the reason goes to the standard
+    // error and, when there is a screen to read it on (`avviso` given), to the operator; the
+    // caller then ends. Empty when it failed.
+    static std::optional<Impostazioni> caricaOAvvisa(const ISystemInfo& sistema,
+                                                     const IRegionalSettings& regionali,
+                                                     IMessaggi* avviso);
 
     // The support listing of every effective value (no secret in it).
     QStringList elenco() const;

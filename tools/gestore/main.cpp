@@ -88,14 +88,10 @@ int main(int argc, char* argv[]) {
     LinuxSystemInfo sistema;
     SystemRegionalSettings regionali;
     SystemClock clock;
-    std::optional<Impostazioni> impostazioni;
-    try {
-        impostazioni.emplace(Impostazioni::carica(sistema, regionali));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        messaggi.messageBox(QString::fromLocal8Bit(e.what()));
+    std::optional<Impostazioni> impostazioni =
+        Impostazioni::caricaOAvvisa(sistema, regionali, &messaggi);
+    if (!impostazioni)
         return 2;
-    }
     const Installazione& installazione = impostazioni->installazione;
     TConfig& config = *impostazioni->config;
     if (opzioni.isSet(cartella)) {
