@@ -7,25 +7,26 @@
 
 namespace zt::test {
 
-void DueMotori::righe() {
+void DueMotori::initTestCase_data() {
     QTest::addColumn<TipoMotore>("motore");
     QTest::newRow("sqlite") << TipoMotore::SQLite;
     QTest::newRow("postgresql") << TipoMotore::PostgreSQL;
 }
 
-void DueMotori::avvia(const QString& nomeDatabase) {
+void DueMotori::initTestCase() {
     m_cluster = std::make_unique<ClusterPostgres>();
-    m_database = m_cluster->creaDatabase(nomeDatabase);
+    m_database = m_cluster->creaDatabase(m_nomeDatabase);
 }
 
-void DueMotori::ferma() {
+void DueMotori::cleanupTestCase() {
     m_cluster.reset();
 }
 
-void DueMotori::prepara() {
+void DueMotori::init() {
     QFETCH_GLOBAL(TipoMotore, motore);
     m_motore = motore;
     m_dir = std::make_unique<QTemporaryDir>();
+    preparaCaso();
 }
 
 IndirizzoArchivio DueMotori::indirizzoVuoto(const QString& sottocartella) {

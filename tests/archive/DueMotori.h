@@ -3,30 +3,29 @@
 #include "ClusterPostgres.h"
 #include "archive/Motore.h"
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace zt::test {
 
-// What a test class needs to run every case once per archive engine: the engine is the column
-// "motore" of the global data, a private PostgreSQL cluster serves the server rows, and every
-// case gets a folder of its own. The test class calls it from its own initTestCase_data(),
-// initTestCase(), cleanupTestCase() and init().
-class DueMotori {
+// The base of a test class whose every case runs once per archive engine: the engine is the
+// column "motore" of the global data, a private PostgreSQL cluster serves the server rows, and
+// every case gets a folder of its own. What a case needs beyond that goes in preparaCaso().
+class DueMotori : public QObject {
+    Q_OBJECT
 public:
-    // The column and its two rows, "sqlite" and "postgresql".
-    static void righe();
-    // Starts the cluster with an empty database `nomeDatabase` for the server rows.
-    void avvia(const QString& nomeDatabase);
-    // Stops the cluster.
-    void ferma();
-    // The current row's engine and a new empty folder for the case.
-    void prepara();
+    // `nomeDatabase`: the cluster's database the server rows use.
+    explicit DueMotori(const QString& nomeDatabase) : m_nomeDatabase(nomeDatabase) {}
+
+protected:
+    // The case's own set-up, after its engine and folder (QVERIFY may end it).
+    virtual void preparaCaso() {}
 
     TipoMotore motore() const { return m_motore; }
     bool server() const { return m_motore == TipoMotore::PostgreSQL; }
-    QTemporaryDir& cartella() { return *m_dir; }
+    QTemporaryDir& cartellaCaso() { return *m_dir; }
     ClusterPostgres& cluster() { return *m_cluster; }
     const IndirizzoArchivio& database() const { return m_database; }
 
@@ -36,7 +35,14 @@ public:
     // The same place with a new empty archive made there.
     IndirizzoArchivio nuovoArchivio();
 
+private slots:
+    void initTestCase_data();
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
 private:
+    QString m_nomeDatabase;
     std::unique_ptr<ClusterPostgres> m_cluster;
     IndirizzoArchivio m_database;
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -12,14 +12,13 @@
 using namespace zt;
 using zt::test::ConnessioneGrezza;
 
-class TestArchivio : public QObject {
+// Every test runs once per engine: the engine is the column of the global data.
+class TestArchivio : public test::DueMotori {
     Q_OBJECT
+public:
+    TestArchivio() : DueMotori(QStringLiteral("zentorival")) {}
+
 private slots:
-    // Every test runs once per engine: the engine is the column of the global data.
-    void initTestCase_data();
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
     void aperturaNonCreaMaiUnArchivio_data();
     void aperturaNonCreaMaiUnArchivio();
     void percorsiConCaratteriSpeciali_data();
@@ -43,28 +42,7 @@ private slots:
     void connessioneTenutaSoloSulServer();
     void chiusuraDelGiornaleSegnataUnaVolta();
     void addebitatoFinoSegueGliAddebiti();
-
-private:
-    IndirizzoArchivio nuovoArchivio() { return m_motori.nuovoArchivio(); }
-    bool server() const { return m_motori.server(); }
-    test::DueMotori m_motori;
 };
-
-void TestArchivio::initTestCase_data() {
-    test::DueMotori::righe();
-}
-
-void TestArchivio::initTestCase() {
-    m_motori.avvia(QStringLiteral("zentorival"));
-}
-
-void TestArchivio::cleanupTestCase() {
-    m_motori.ferma();
-}
-
-void TestArchivio::init() {
-    m_motori.prepara();
-}
 
 void TestArchivio::aperturaNonCreaMaiUnArchivio_data() {
     QTest::addColumn<QByteArray>("contenuto"); // empty: no file at all
@@ -77,10 +55,10 @@ void TestArchivio::aperturaNonCreaMaiUnArchivio() {
     QFETCH(QByteArray, contenuto);
     if (server()) {
         // A missing database, or one without the archive, is never created nor filled.
-        IndirizzoArchivio altro = m_motori.database();
+        IndirizzoArchivio altro = database();
         altro.database = contenuto.isEmpty() ? QStringLiteral("mancante") : altro.database;
         if (!contenuto.isEmpty())
-            m_motori.cluster().svuota(m_motori.database());
+            cluster().svuota(database());
         Archivio archivio(altro);
         if (contenuto.isEmpty())
             QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.apri());
@@ -90,14 +68,13 @@ void TestArchivio::aperturaNonCreaMaiUnArchivio() {
         }
         archivio.chiudi();
         QVERIFY(!archivio.aperto());
-        QVERIFY_THROWS_EXCEPTION(
-            std::runtime_error,
-            test::ConnessioneGrezza{IndirizzoArchivio(m_motori.database())}.esegui(
-                QStringLiteral("SELECT 1 FROM "
-                               "Utenti")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 test::ConnessioneGrezza{IndirizzoArchivio(database())}.esegui(
+                                     QStringLiteral("SELECT 1 FROM "
+                                                    "Utenti")));
         return;
     }
-    const QString percorso = m_motori.cartella().filePath(QStringLiteral("ZentorivalExplorer.mdb"));
+    const QString percorso = cartellaCaso().filePath(QStringLiteral("ZentorivalExplorer.mdb"));
     if (!contenuto.isEmpty()) {
         QFile f(percorso);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -128,7 +105,7 @@ void TestArchivio::percorsiConCaratteriSpeciali() {
     QFETCH(QString, cartella);
     if (server()) {
         // On the server the same texts name the database: connection values are quoted.
-        const IndirizzoArchivio indirizzo = m_motori.cluster().creaDatabase(cartella);
+        const IndirizzoArchivio indirizzo = cluster().creaDatabase(cartella);
         creaArchivioNuovo(indirizzo);
         inserisciUtente(indirizzo,
                         test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
@@ -137,15 +114,15 @@ void TestArchivio::percorsiConCaratteriSpeciali() {
         QVERIFY(archivio.cercaPerId(7).has_value());
         return;
     }
-    QVERIFY(QDir(m_motori.cartella().path()).mkpath(cartella));
+    QVERIFY(QDir(cartellaCaso().path()).mkpath(cartella));
     const QString percorso =
-        m_motori.cartella().filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
+        cartellaCaso().filePath(cartella + QStringLiteral("/ZentorivalExplorer.mdb"));
     creaArchivioNuovo(percorso);
     inserisciUtente(percorso, test::utente(7, QStringLiteral("mario"), QStringLiteral("rossi")));
     Archivio archivio(percorso);
     archivio.apri();
     QVERIFY(archivio.cercaPerId(7).has_value());
-    QCOMPARE(QDir(m_motori.cartella().filePath(cartella)).entryList(QDir::Files),
+    QCOMPARE(QDir(cartellaCaso().filePath(cartella)).entryList(QDir::Files),
              QStringList{QStringLiteral("ZentorivalExplorer.mdb")});
 }
 
@@ -492,11 +469,11 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     // The server ends the idle connection (an administrator, a cut) or restarts between two
     // operations: the next operation, a read or a debit, finds out at its first statement and
     // works on a new connection.
-    m_motori.cluster().interrompiConnessioni();
+    cluster().interrompiConnessioni();
     archivio.apri();
     QVERIFY(archivio.cercaPerId(1).has_value());
     archivio.chiudi();
-    m_motori.cluster().riavvia();
+    cluster().riavvia();
     archivio.apri();
     archivio.iniziaTransazione();
     QCOMPARE(archivio.addebita(1, 0.5), saldo - 0.5);
@@ -507,7 +484,7 @@ void TestArchivio::connessioneTenutaSoloSulServer() {
     archivio.apri();
     archivio.iniziaTransazione();
     QCOMPARE(archivio.addebita(1, 0.25), saldo - 0.75);
-    m_motori.cluster().interrompiConnessioni();
+    cluster().interrompiConnessioni();
     QVERIFY_THROWS_EXCEPTION(ErroreArchivio, archivio.cercaPerId(1));
     archivio.chiudi();
     archivio.apri();

@@ -43,13 +43,12 @@ struct ClientFinto {
 
 } // namespace
 
-class TestPostazioni : public QObject {
+class TestPostazioni : public test::DueMotori {
     Q_OBJECT
+public:
+    TestPostazioni() : DueMotori(QStringLiteral("postazioni")) {}
+
 private slots:
-    void initTestCase_data();
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
     void cleanup();
     void loginMostraClienteTempoECosto();
     void logoutLiberaLaPostazione();
@@ -62,12 +61,12 @@ private slots:
     void postazioneGiaInSessioneAllAvvio();
 
 private:
+    void preparaCaso() override; // the case's archive and what works on it
     std::unique_ptr<ClientFinto> collegaClient();
     void accedi(ClientFinto& c); // the client's login: its session row, then its notice
     QString cella(int colonna) const { return m_modello->testo(0, colonna); }
     double saldo(qint32 idUtente);
 
-    test::DueMotori m_motori; // each case on an archive of its own
     FakeClock m_clock{kInizio};
     FakeMessaggi m_messaggi;
     FakeRegionalSettings m_regionali;
@@ -83,26 +82,13 @@ private:
     std::unique_ptr<AzioniPostazioni> m_azioni;
 };
 
-void TestPostazioni::initTestCase_data() {
-    test::DueMotori::righe();
-}
-
-void TestPostazioni::initTestCase() {
-    m_motori.avvia(QStringLiteral("postazioni"));
-}
-
-void TestPostazioni::cleanupTestCase() {
-    m_motori.ferma();
-}
-
-void TestPostazioni::init() {
-    m_motori.prepara();
-    QVERIFY(m_motori.cartella().isValid());
-    const QString archivi = m_motori.cartella().filePath(QStringLiteral("archivi"));
-    const IndirizzoArchivio indirizzo = m_motori.indirizzoVuoto(QStringLiteral("archivi"));
+void TestPostazioni::preparaCaso() {
+    QVERIFY(cartellaCaso().isValid());
+    const QString archivi = cartellaCaso().filePath(QStringLiteral("archivi"));
+    const IndirizzoArchivio indirizzo = indirizzoVuoto(QStringLiteral("archivi"));
     QString dove = archivi;
     QProcess demo;
-    if (m_motori.server()) {
+    if (server()) {
         dove = QStringLiteral("postgresql://%1@%2:%3/%4")
                    .arg(indirizzo.utente, indirizzo.server)
                    .arg(indirizzo.porta)

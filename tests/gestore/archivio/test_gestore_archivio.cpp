@@ -23,13 +23,12 @@ using zt::test::ConnessioneGrezza;
 // Every test runs once per engine: the engine is the column of the global data. The
 // workstation's side is the client's own session code (SessioneLogin on a Banco) pointed at the
 // same archive as the desk.
-class TestGestoreArchivio : public QObject {
+class TestGestoreArchivio : public test::DueMotori {
     Q_OBJECT
+public:
+    TestGestoreArchivio() : DueMotori(QStringLiteral("zentorival")) {}
+
 private slots:
-    void initTestCase_data();
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
     void cleanup();
     void clienteNuovoEntraConLeSueCredenziali();
     void modificheLetteAlProssimoAccesso();
@@ -48,35 +47,22 @@ private slots:
     void riconnessioneDopoUnGuasto();
 
 private:
+    void preparaCaso() override; // the case's archive and what works on it
     // A workstation on the test's archive.
     std::unique_ptr<test::Banco> postazione();
     qint64 conta(const QString& sql) {
         return ConnessioneGrezza(m_indirizzo).valore(sql).toLongLong();
     }
 
-    test::DueMotori m_motori;
     IndirizzoArchivio m_indirizzo;
     FakeClock m_clock{QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0))};
     std::unique_ptr<Archivio> m_archivio;
     std::unique_ptr<Clienti> m_clienti;
 };
 
-void TestGestoreArchivio::initTestCase_data() {
-    test::DueMotori::righe();
-}
-
-void TestGestoreArchivio::initTestCase() {
-    m_motori.avvia(QStringLiteral("zentorival"));
-}
-
-void TestGestoreArchivio::cleanupTestCase() {
-    m_motori.ferma();
-}
-
-void TestGestoreArchivio::init() {
-    m_motori.prepara();
+void TestGestoreArchivio::preparaCaso() {
     m_clock.imposta(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0)));
-    m_indirizzo = m_motori.nuovoArchivio();
+    m_indirizzo = nuovoArchivio();
     m_archivio = std::make_unique<Archivio>(m_indirizzo);
     m_clienti = std::make_unique<Clienti>(*m_archivio, m_clock, QStringLiteral("BANCO"));
 }
@@ -383,14 +369,14 @@ void TestGestoreArchivio::esportazioneCsv() {
                  "1;1;'=cmd|' /c calc'!a0;\"Anna; \"\"Nina\"\"\";'+39 Rossi;'@PC01;"
                  "15/12/2026 09:00:00;15/12/2026 10:05:00;1:05:00;no\r\n"));
 
-    const QString file = m_motori.cartella().filePath(QStringLiteral("sessioni.csv"));
+    const QString file = cartellaCaso().filePath(QStringLiteral("sessioni.csv"));
     salvaCsv(file, csv);
     QFile letto(file);
     QVERIFY(letto.open(QIODevice::ReadOnly));
     QCOMPARE(letto.readAll(), QByteArray("\xEF\xBB\xBF") + csv.toUtf8());
     // A folder that cannot be written: a clear message, no file.
     try {
-        salvaCsv(m_motori.cartella().filePath(QStringLiteral("manca/sessioni.csv")), csv);
+        salvaCsv(cartellaCaso().filePath(QStringLiteral("manca/sessioni.csv")), csv);
         QFAIL("scritto");
     } catch (const ErroreDati& e) {
         QVERIFY(
@@ -547,10 +533,10 @@ void TestGestoreArchivio::riconnessioneDopoUnGuasto() {
         cliente(QStringLiteral("mario"), QStringLiteral("Mario"), QStringLiteral("Rossi")),
         QStringLiteral("pw"));
     QCOMPARE(m_clienti->cerca(QString()).size(), 1);
-    if (m_motori.server()) {
+    if (server()) {
         // The server ends the desk's kept connection (restart, network): the operation then
         // fails with a message, and the next one works on a new connection.
-        m_motori.cluster().interrompiConnessioni();
+        cluster().interrompiConnessioni();
         QVERIFY_THROWS_EXCEPTION(ErroreArchivio, m_clienti->cerca(QString()));
     }
     QCOMPARE(m_clienti->cerca(QString()).size(), 1);
