@@ -122,10 +122,10 @@ int avviaClient(int argc, char* argv[]) {
 
     // The browser answers its version while the data module works; the first show waits for it
     // unless the same browser file gave its version at an earlier start.
-    ProvaVersioneBrowser versioneBrowser(
-        installazione.browser, installazione.browserVersioneMinima,
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-            QStringLiteral("/zentorival/versione-browser"));
+    const QString memoria = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                            QStringLiteral("/zentorival");
+    ProvaVersioneBrowser versioneBrowser(installazione.browser, installazione.browserVersioneMinima,
+                                         memoria + QStringLiteral("/versione-browser"));
 
     // Data module: archive folder, upgrade, shared settings again, archive connection, reader.
     segnaTempo("prova browser avviata");
@@ -165,7 +165,7 @@ int avviaClient(int argc, char* argv[]) {
         TfrmBrowserLogin frmBrowserLogin(
             ServiziFinestra{client, config, messaggi, criteri, winLock, collegamentoFinestra,
                             archivioAvvio, versioneBrowser, dialoghi, inattivita, finestreCartelle,
-                            lettore, fine, versioneWindows});
+                            lettore, fine, versioneWindows, memoria});
         StatoFinestra& stato = frmBrowserLogin.stato();
         segnaTempo("finestra creata");
 

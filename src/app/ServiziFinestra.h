@@ -75,6 +75,8 @@ struct ServiziFinestra {
     ILettoreCarte& lettore;
     IFineProgramma& fine;
     int versioneWindows;
+    // Where pictures kept between starts live (the user's cache folder).
+    QString cartellaMemoria;
 };
 
 } // namespace zt

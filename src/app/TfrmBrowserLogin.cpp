@@ -4,6 +4,7 @@
 #include "app/TempiAvvio.h"
 #include "core/Parti.h"
 #include "platform/desktop/IDesktopLock.h"
+#include "ui/IconaStile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,7 +64,7 @@ TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
     setObjectName(QStringLiteral("frmBrowserLogin"));
     setWindowTitle(QStringLiteral("Login"));
     resize(443, 173);
-    creaComponenti();
+    creaComponenti(servizi.cartellaMemoria);
 
     m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
                                               static_cast<IVistaFinestra&>(*this));
@@ -76,7 +77,7 @@ TfrmBrowserLogin::~TfrmBrowserLogin() {
     m_ciclo->FormDestroy();
 }
 
-void TfrmBrowserLogin::creaComponenti() {
+void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
     m_pcLogin = new QTabWidget(this);
     m_pcLogin->setObjectName(QStringLiteral("pcLogin"));
     m_pcLogin->tabBar()->hide();
@@ -86,7 +87,8 @@ void TfrmBrowserLogin::creaComponenti() {
     m_pcLogin->addTab(foglio, QString());
 
     auto* img = etichetta(QString(), "imgLogin", QRect(8, 10, 32, 32), foglio);
-    img->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(32, 32));
+    img->setPixmap(IconaStile::pixmap(cartellaMemoria, QStyle::SP_DirHomeIcon, 32, this,
+                                      [img](const QPixmap& nuova) { img->setPixmap(nuova); }));
     etichetta(QStringLiteral("Nome Utente"), "Label9", QRect(50, 6, 100, 14), foglio);
     m_teUtente = creaCampo("teUtente", foglio);
     m_teUtente->setGeometry(50, 22, 220, 21);
@@ -116,7 +118,11 @@ void TfrmBrowserLogin::creaComponenti() {
     m_sbStart = new QToolButton(this);
     m_sbStart->setObjectName(QStringLiteral("sbStart"));
     m_sbStart->setText(QStringLiteral("Programmi"));
-    m_sbStart->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    m_sbStart->setIcon(IconaStile::pixmap(
+        cartellaMemoria, QStyle::SP_DesktopIcon, 16, this, [this](const QPixmap& nuova) {
+            if (m_sbStart->toolButtonStyle() != Qt::ToolButtonTextOnly)
+                m_sbStart->setIcon(nuova);
+        }));
     m_sbStart->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QFont f = m_sbStart->font();
     f.setPointSize(10);

@@ -67,7 +67,7 @@ private:
     void focusUtente() override;
     void fermaTimerSessione() override;
 
-    void creaComponenti();
+    void creaComponenti(const QString& cartellaMemoria);
     void abilitaChiusura(bool abilitata);
     void applicaForma(bool connesso);
     QLineEdit* creaCampo(const char* nome, QWidget* genitore);

@@ -6,6 +6,7 @@
 #include "core/Parti.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +27,7 @@ public:
     bool ripristinoBrowserFallisce = false;
     std::function<void()> configurazione;
     int fini = 0;
+    QTemporaryDir memoria;
 
     void SalvaImpostazioniWindows() override { passi << "SalvaImpostazioniWindows"; }
     void ApplicaRestrizioniSistema() override { passi << "ApplicaRestrizioniSistema"; }
@@ -65,11 +67,21 @@ public:
                             IDesktopLock& lock, IIdleTime& inattivita, IFolderWindows& cartelle,
                             ILettoreCarte& lettore, int versioneWindows = 6,
                             IDialoghiOperatore* dialoghi = nullptr) {
-        return ServiziFinestra{client,     config,         messaggi,
-                               *this,      lock,           *this,
-                               *this,      *this,          dialoghi ? *dialoghi : *this,
-                               inattivita, cartelle,       lettore,
-                               *this,      versioneWindows};
+        return ServiziFinestra{client,
+                               config,
+                               messaggi,
+                               *this,
+                               lock,
+                               *this,
+                               *this,
+                               *this,
+                               dialoghi ? *dialoghi : *this,
+                               inattivita,
+                               cartelle,
+                               lettore,
+                               *this,
+                               versioneWindows,
+                               memoria.path()};
     }
 };
 
