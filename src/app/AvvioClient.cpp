@@ -20,6 +20,7 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/registry/RegistroFile.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "platform/x11/CaratteriInAnticipo.h"
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
@@ -95,6 +96,7 @@ private:
 // order). Every service is built here and passed by reference; tests pass fakes the same way.
 int avviaClient(int argc, char* argv[]) {
     segnaTempo("main");
+    CaratteriInAnticipo caratteri;
     ApplicazioneZt app(argc, argv);
     segnaTempo("applicazione");
     // A stop of the system is watched from here on: whenever it comes, the program ends through

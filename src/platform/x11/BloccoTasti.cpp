@@ -117,23 +117,35 @@ QStringList BloccoTasti::blocca(ProprietaLock p) {
     const Window radice = DefaultRootWindow(m_display);
     const auto varianti = variantiBlocchi(m_display);
     auto& prese = m_prese[p];
-    for (const Combinazione& c : combinazioni(p)) {
+    // Every grab of the property goes out under one trap; the failed ones are told by their
+    // serial numbers (a grab another client holds fails alone, the others stand).
+    struct Tentativo {
+        Presa presa;
+        const Combinazione* combinazione;
+        unsigned long seriale;
+    };
+    std::vector<Tentativo> tentativi;
+    const std::vector<Combinazione> elenco = combinazioni(p);
+    TrappolaErrori trappola(m_display);
+    for (const Combinazione& c : elenco) {
         for (int codice : codiciDi(m_display, c.tasto)) {
             const auto& mods =
                 c.modificatori == AnyModifier ? std::vector<unsigned>{AnyModifier} : varianti;
             for (unsigned blocco : mods) {
                 const unsigned m =
                     c.modificatori == AnyModifier ? AnyModifier : c.modificatori | blocco;
-                TrappolaErrori trappola(m_display);
+                tentativi.push_back({{codice, m}, &c, NextRequest(m_display)});
                 XGrabKey(m_display, codice, m, radice, False, GrabModeAsync, GrabModeAsync);
-                if (trappola.errori() == 0)
-                    prese.push_back({codice, m});
-                else if (!rifiutate.contains(descrivi(c)))
-                    rifiutate << descrivi(c);
             }
         }
     }
-    XFlush(m_display);
+    trappola.errori();
+    for (const Tentativo& t : tentativi) {
+        if (!trappola.fallita(t.seriale))
+            prese.push_back(t.presa);
+        else if (!rifiutate.contains(descrivi(*t.combinazione)))
+            rifiutate << descrivi(*t.combinazione);
+    }
     return rifiutate;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/x11/ConnessioneX11.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
+#include <vector>
 
 #include "platform/x11/StrumentiX11.h"
 #include <X11/Xatom.h>
@@ -10,9 +12,11 @@ namespace zt {
 
 namespace {
 int s_erroriRaccolti = 0;
+std::vector<unsigned long> s_serialiFalliti;
 
-int raccogliErrore(Display*, XErrorEvent*) {
+int raccogliErrore(Display*, XErrorEvent* errore) {
     ++s_erroriRaccolti;
+    s_serialiFalliti.push_back(errore->serial);
     return 0;
 }
 } // namespace
@@ -59,6 +63,7 @@ void ConnessioneX11::svuota() {
 TrappolaErrori::TrappolaErrori(Display* d) : m_display(d) {
     XSync(m_display, False);
     s_erroriRaccolti = 0;
+    s_serialiFalliti.clear();
     m_precedente = XSetErrorHandler(&raccogliErrore);
 }
 
@@ -70,6 +75,11 @@ TrappolaErrori::~TrappolaErrori() {
 int TrappolaErrori::errori() {
     XSync(m_display, False);
     return s_erroriRaccolti;
+}
+
+bool TrappolaErrori::fallita(unsigned long seriale) const {
+    return std::find(s_serialiFalliti.begin(), s_serialiFalliti.end(), seriale) !=
+           s_serialiFalliti.end();
 }
 
 QString titoloFinestra(Display* d, Window w) {

@@ -17,6 +17,9 @@ public:
     TrappolaErrori& operator=(const TrappolaErrori&) = delete;
     // Waits for the server's answers and returns how many requests failed so far.
     int errori();
+    // After errori(): whether the request with this serial number (NextRequest() just before
+    // it) failed. Many requests under one trap cost one wait for the server, not one each.
+    bool fallita(unsigned long seriale) const;
 
 private:
     Display* m_display;
