@@ -29,8 +29,7 @@ void AllocaWinLock(IDesktopLock& lock, QObject* pulsanteStart) {
         {P::noTaskbar, false},    {P::noTaskLinks, true},      {P::noTaskTray, true},
         {P::noStartbutton, true}, {P::noAltReturn, true},      {P::noAccessibilityShortcuts, true},
         {P::noDesktop, true},     {P::ReplaceStartmenu, false}};
-    for (const auto& [proprieta, valore] : valori)
-        lock.imposta(proprieta, valore);
+    lock.impostaInsieme(valori);
     lock.impostaStartbutton(pulsanteStart);
 }
 

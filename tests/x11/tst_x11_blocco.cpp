@@ -44,8 +44,7 @@ void impostaComeAllaCreazione(X11DesktopLock& blocco) {
         {ProprietaLock::noAccessibilityShortcuts, true},
         {ProprietaLock::noDesktop, true},
         {ProprietaLock::ReplaceStartmenu, false}};
-    for (auto [p, v] : valori)
-        blocco.imposta(p, v);
+    blocco.impostaInsieme(valori);
 }
 
 // A connection of the test's own, to look at and change the server's settings.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ class IDesktopLock {
 public:
     virtual ~IDesktopLock() = default;
     virtual void imposta(ProprietaLock p, bool valore) = 0;
+    // Several properties with the effect of setting them one by one; a lock may apply them
+    // together (one exchange with the display server for all the keys it grabs).
+    virtual void impostaInsieme(std::span<const std::pair<ProprietaLock, bool>> valori) {
+        for (const auto& [p, v] : valori)
+            imposta(p, v);
+    }
     virtual bool valore(ProprietaLock p) const = 0;
     // The control the replacement start button copies (a QAbstractButton: `sbStart`).
     virtual void impostaStartbutton(QObject* pulsante) = 0;

@@ -110,41 +110,45 @@ bool BloccoTasti::gestisce(ProprietaLock p) {
     return !combinazioni(p).empty();
 }
 
-QStringList BloccoTasti::blocca(ProprietaLock p) {
+QStringList BloccoTasti::blocca(const std::vector<ProprietaLock>& proprieta) {
     QStringList rifiutate;
-    if (!m_display || m_prese.count(p))
+    if (!m_display)
         return rifiutate;
     const Window radice = DefaultRootWindow(m_display);
     const auto varianti = variantiBlocchi(m_display);
-    auto& prese = m_prese[p];
-    // Every grab of the property goes out under one trap; the failed ones are told by their
-    // serial numbers (a grab another client holds fails alone, the others stand).
+    // Every grab goes out under one trap; the failed ones are told by their serial numbers (a
+    // grab another client holds fails alone, the others stand).
     struct Tentativo {
+        ProprietaLock proprieta;
         Presa presa;
-        const Combinazione* combinazione;
+        QString combinazione;
         unsigned long seriale;
     };
     std::vector<Tentativo> tentativi;
-    const std::vector<Combinazione> elenco = combinazioni(p);
     TrappolaErrori trappola(m_display);
-    for (const Combinazione& c : elenco) {
-        for (int codice : codiciDi(m_display, c.tasto)) {
-            const auto& mods =
-                c.modificatori == AnyModifier ? std::vector<unsigned>{AnyModifier} : varianti;
-            for (unsigned blocco : mods) {
-                const unsigned m =
-                    c.modificatori == AnyModifier ? AnyModifier : c.modificatori | blocco;
-                tentativi.push_back({{codice, m}, &c, NextRequest(m_display)});
-                XGrabKey(m_display, codice, m, radice, False, GrabModeAsync, GrabModeAsync);
+    for (ProprietaLock p : proprieta) {
+        if (m_prese.count(p))
+            continue;
+        m_prese[p];
+        for (const Combinazione& c : combinazioni(p)) {
+            for (int codice : codiciDi(m_display, c.tasto)) {
+                const auto& mods =
+                    c.modificatori == AnyModifier ? std::vector<unsigned>{AnyModifier} : varianti;
+                for (unsigned blocco : mods) {
+                    const unsigned m =
+                        c.modificatori == AnyModifier ? AnyModifier : c.modificatori | blocco;
+                    tentativi.push_back({p, {codice, m}, descrivi(c), NextRequest(m_display)});
+                    XGrabKey(m_display, codice, m, radice, False, GrabModeAsync, GrabModeAsync);
+                }
             }
         }
     }
     trappola.errori();
     for (const Tentativo& t : tentativi) {
         if (!trappola.fallita(t.seriale))
-            prese.push_back(t.presa);
-        else if (!rifiutate.contains(descrivi(*t.combinazione)))
-            rifiutate << descrivi(*t.combinazione);
+            m_prese[t.proprieta].push_back(t.presa);
+        else if (!rifiutate.contains(t.combinazione))
+            rifiutate << t.combinazione;
     }
     return rifiutate;
 }

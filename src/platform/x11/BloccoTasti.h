@@ -24,9 +24,10 @@ public:
     // Properties that are key combinations: noAltTab, noAltEsc, noAltF4, noCtrlEsc, noWinkeys,
     // noAppkey, noAltReturn.
     static bool gestisce(ProprietaLock p);
-    // Grabs the property's keys; returns the combinations another program already holds
-    // (those keys cannot be taken from it), empty when all were grabbed.
-    QStringList blocca(ProprietaLock p);
+    // Grabs the properties' keys (those not held yet), all in one exchange with the server;
+    // returns the combinations another program already holds (those keys cannot be taken from
+    // it), empty when all were grabbed.
+    QStringList blocca(const std::vector<ProprietaLock>& proprieta);
     void sblocca(ProprietaLock p);
     void sbloccaTutto();
 

@@ -90,6 +90,19 @@ void X11DesktopLock::imposta(ProprietaLock p, bool valore) {
         applica(p, valore);
 }
 
+void X11DesktopLock::impostaInsieme(std::span<const std::pair<ProprietaLock, bool>> valori) {
+    std::vector<ProprietaLock> tasti;
+    for (const auto& [p, v] : valori) {
+        if (v && !m_rilasciato && BloccoTasti::gestisce(p)) {
+            m_valori[indice(p)] = true;
+            tasti.push_back(p);
+        } else {
+            imposta(p, v);
+        }
+    }
+    annotaNonBloccati(m_tasti->blocca(tasti));
+}
+
 bool X11DesktopLock::valore(ProprietaLock p) const {
     return m_valori[indice(p)];
 }
@@ -100,13 +113,7 @@ void X11DesktopLock::applica(ProprietaLock p, bool valore) {
             m_tasti->sblocca(p);
             return;
         }
-        for (const QString& tasto : m_tasti->blocca(p)) {
-            if (m_nonBloccati.contains(tasto))
-                continue;
-            m_nonBloccati << tasto;
-            std::fprintf(stderr, "Blocco del desktop: %s è già riservato da un altro programma\n",
-                         qPrintable(tasto));
-        }
+        annotaNonBloccati(m_tasti->blocca({p}));
         return;
     }
     switch (p) {
@@ -131,6 +138,16 @@ void X11DesktopLock::applica(ProprietaLock p, bool valore) {
         // has no links, notification area or start button of its own, so noTaskLinks,
         // noTaskTray and noStartbutton hold by construction.
         break;
+    }
+}
+
+void X11DesktopLock::annotaNonBloccati(const QStringList& tasti) {
+    for (const QString& tasto : tasti) {
+        if (m_nonBloccati.contains(tasto))
+            continue;
+        m_nonBloccati << tasto;
+        std::fprintf(stderr, "Blocco del desktop: %s è già riservato da un altro programma\n",
+                     qPrintable(tasto));
     }
 }
 

@@ -33,6 +33,7 @@ public:
     ~X11DesktopLock() override;
 
     void imposta(ProprietaLock p, bool valore) override;
+    void impostaInsieme(std::span<const std::pair<ProprietaLock, bool>> valori) override;
     bool valore(ProprietaLock p) const override;
     void impostaStartbutton(QObject* pulsante) override;
     void impostaStartMenu(QObject* menu) override;
@@ -53,6 +54,7 @@ public:
 
 private:
     void applica(ProprietaLock p, bool valore);
+    void annotaNonBloccati(const QStringList& tasti);
     void aggiornaPulsanteDestro();
     void aggiornaSfondo();
     void aggiornaBarra();
