@@ -42,10 +42,20 @@ void TestIconaStile::memoria_data() {
     QTest::addColumn<QByteArray>("tenuto"); // what the cache file holds before the start
     QTest::addColumn<bool>("disegnoSubito");
     QTest::addColumn<bool>("cambio");
+    const auto testata = [](quint32 w, quint32 h) {
+        QByteArray t("ZTIC");
+        for (quint32 v : {w, h})
+            t.append(reinterpret_cast<const char*>(&v), 4); // the test machine is little-endian
+        return t;
+    };
     QTest::newRow("nessuna memoria") << QByteArray() << true << false;
     QTest::newRow("memoria uguale") << QByteArray("uguale") << false << false;
     QTest::newRow("memoria diversa") << QByteArray("diversa") << false << true;
-    QTest::newRow("memoria guasta") << QByteArray("\x89PNG\r\n troncato") << true << false;
+    QTest::newRow("memoria guasta") << QByteArray("\x89PNG\r\n non nostra") << true << false;
+    QTest::newRow("memoria troncata")
+        << testata(16, 16) + QByteArray(16 * 15 * 4, '\xff') << true << false;
+    QTest::newRow("dimensioni enormi")
+        << testata(0xffffffffu, 0xffffffffu) + QByteArray(64, '\0') << true << false;
 }
 
 void TestIconaStile::memoria() {
@@ -57,11 +67,13 @@ void TestIconaStile::memoria() {
     const QPixmap attuale = tinta(Qt::blue);
     const QPixmap vecchia = tinta(Qt::red);
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sotto"))));
-    if (tenuto == "uguale")
-        QVERIFY(attuale.save(file, "PNG"));
-    else if (tenuto == "diversa")
-        QVERIFY(vecchia.save(file, "PNG"));
-    else if (!tenuto.isEmpty()) {
+    if (tenuto == "uguale" || tenuto == "diversa") {
+        // An earlier start kept it (its context ends at once: no confirmation from it).
+        QObject precedente;
+        const QPixmap kept = tenuto == "uguale" ? attuale : vecchia;
+        IconaStile::pixmap(
+            file, [&] { return kept; }, &precedente, [](const QPixmap&) {});
+    } else if (!tenuto.isEmpty()) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(tenuto);
@@ -87,8 +99,16 @@ void TestIconaStile::memoria() {
             QCOMPARE(cambi.first(), argb(attuale));
     }
     // Whatever was there, the cache now holds the current picture for the next start.
-    QPixmap letta;
-    QVERIFY(letta.load(file, "PNG"));
+    QObject prossimo;
+    int disegniProssimo = 0;
+    const QPixmap letta = IconaStile::pixmap(
+        file,
+        [&] {
+            ++disegniProssimo;
+            return attuale;
+        },
+        &prossimo, [](const QPixmap&) {});
+    QCOMPARE(disegniProssimo, 0);
     QCOMPARE(argb(letta), argb(attuale));
 }
 
