@@ -8,20 +8,28 @@
 // ZT_CLIENT_BIN names another client binary to time (an earlier build, for a before/after).
 // ZT_TEMPI_AVVIO=1 in the client's environment makes it write each start-up step's time.
 //
-// Figures (RelWithDebInfo, 15 runs each; two runs of the benchmark per client, the earlier and
-// the current client in turn, on a 2-core machine shared with other builds, so each carries a
-// wide spread):
-//   before: client 141.9 / 138.9 ms, bare window 22.5 / 18.2 ms, ratio 6.30 / 7.64 (each start
-//           waited for `chromium --version`, and saved the registry store once per value)
-//   after:  client  66.9 /  66.6 ms, bare window 26.4 / 24.5 ms, ratio 2.53 / 2.72 (the
-//           browser's version kept for the same browser file and confirmed two seconds after
-//           the show; one save of the store per group of values)
-// What remains: the client's main thread uses about 45 ms of processor time up to the show
-// against about 21 ms for the bare window (three windows instead of one: desktop backdrop,
-// program bar and the login form with its tab page and icons; the archive opened and its schema
-// checked), and it waits on one synchronous save of the registry store and on the X server
-// for the desktop lock's key grabs; on a busy machine each wait also costs a new turn for the
-// processor.
+// Figures (RelWithDebInfo, on a 2-core machine; the wide spread comes from the machine's other
+// work, paused for the later runs):
+//   first:   client 141.9 / 138.9 ms, bare window 22.5 / 18.2 ms, ratio 6.30 / 7.64 (each start
+//            waited for `chromium --version`, and saved the registry store once per value)
+//   then:    client  66.9 /  66.6 ms, bare window 26.4 / 24.5 ms, ratio 2.53 / 2.72 (the
+//            browser's version kept for the same browser file and confirmed two seconds after
+//            the show; one save of the store per group of values)
+//   now:     client 41.2-47.5 ms, bare window 20.7-25.1 ms, ratio 1.89-2.17 in runs of 15 and
+//            2.05 in a run of 40 (client 43.1, bare window 21.0 ms): the login window's style
+//            icons kept as pixels in the cache folder instead of a walk through the icon theme
+//            (the walk runs two seconds after the show, to confirm them); fontconfig's reading
+//            of its configuration on a thread of its own from the program's start; the key
+//            grabs of the desktop lock sent together, with one wait for the X server instead of
+//            three per grab.
+// What remains, in processor instructions up to the show (callgrind): the dynamic loader 21 M
+// (the bare window 16 M: the client also loads Qt Network with its Kerberos libraries, Qt Sql
+// and PC/SC), the application object 10 M (the same), the login window 8 M (fonts and tab
+// layout), the archive's open and schema check 5 M (the SQL driver plugin), settings 1.5 M,
+// the desktop lock 3 M; the bare window uses 26 M in all. Besides, the client waits on the X
+// server for three windows (backdrop, program bar, login form), its key grabs, pointer and
+// keyboard settings and the look for folder windows, and on one synchronous save of the lock's
+// state file.
 #include "support/PostazioneClient.h"
 #include <QApplication>
 #include <QDeadlineTimer>
