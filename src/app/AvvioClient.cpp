@@ -21,6 +21,7 @@
 #include "platform/registry/RegistroFile.h"
 #include "platform/sysinfo/ISystemInfo.h"
 #include "platform/x11/CaratteriInAnticipo.h"
+#include "platform/x11/ConnessioneX11.h"
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
@@ -152,10 +153,12 @@ int avviaClient(int argc, char* argv[]) {
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
     segnaTempo("browser");
     ProcessiLinux processi(3000, installazione.avvioClienti);
-    X11IdleTime inattivita;
-    X11FolderWindows finestreCartelle(installazione.fileManager);
+    // One connection to the X server for the idle time, the folder windows and the lock.
+    ConnessioneX11 x11;
+    X11IdleTime inattivita(x11);
+    X11FolderWindows finestreCartelle(x11, installazione.fileManager);
     segnaTempo("servizi");
-    X11DesktopLock winLock;
+    X11DesktopLock winLock(x11);
     segnaTempo("blocco desktop");
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
                                      *impostazioni->codePage);

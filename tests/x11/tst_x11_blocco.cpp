@@ -1,4 +1,5 @@
 // The desktop lock on a real X server: keys and clicks sent with xdotool to a victim client.
+#include "platform/x11/ConnessioneX11.h"
 #include "platform/x11/ImpostazioniServer.h"
 #include "platform/x11/X11DesktopLock.h"
 #include "support/Supporto.h"
@@ -121,8 +122,8 @@ public:
 
 private:
     std::unique_ptr<X11DesktopLock> nuovoBlocco() {
-        auto b =
-            std::make_unique<X11DesktopLock>(m_stato->filePath(QStringLiteral("blocco.stato")));
+        auto b = std::make_unique<X11DesktopLock>(
+            *m_x11, m_stato->filePath(QStringLiteral("blocco.stato")));
         impostaComeAllaCreazione(*b);
         return b;
     }
@@ -132,11 +133,13 @@ private:
 
     QString m_display;
     std::unique_ptr<QTemporaryDir> m_stato;
+    std::unique_ptr<ConnessioneX11> m_x11; // the program's connection, shared by its services
     Osservatore m_osservatore;
 
 private slots:
     void init() {
         m_stato = std::make_unique<QTemporaryDir>();
+        m_x11 = std::make_unique<ConnessioneX11>();
         m_osservatore.impostaMappa(mappaStandard(static_cast<int>(m_osservatore.mappa().size())));
         m_osservatore.impostaScorciatoie(true);
     }
@@ -329,7 +332,7 @@ private slots:
         std::swap(altra[0], altra[1]);
         if (!mappaComeLasciata)
             m_osservatore.impostaMappa(altra);
-        X11DesktopLock blocco(m_stato->filePath(QStringLiteral("blocco.stato")));
+        X11DesktopLock blocco(*m_x11, m_stato->filePath(QStringLiteral("blocco.stato")));
         QCOMPARE(m_osservatore.mappa(), ripristinata ? originale : altra);
         QVERIFY(m_osservatore.scorciatoieAccessibilita());
         QVERIFY(fileStato().isEmpty());

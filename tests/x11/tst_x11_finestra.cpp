@@ -12,6 +12,7 @@
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "platform/x11/ConnessioneX11.h"
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
@@ -61,9 +62,11 @@ private slots:
         TConfig config(archivi.path(), QStringLiteral("pelorinx"),
                        QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"), codePage, regionali,
                        sistema);
-        X11IdleTime inattivita;
-        X11FolderWindows finestreCartelle(Installazione{}.fileManager);
-        auto blocco = std::make_unique<X11DesktopLock>(stato.filePath(QStringLiteral("b.stato")));
+        ConnessioneX11 x11;
+        X11IdleTime inattivita(x11);
+        X11FolderWindows finestreCartelle(x11, Installazione{}.fileManager);
+        auto blocco =
+            std::make_unique<X11DesktopLock>(x11, stato.filePath(QStringLiteral("b.stato")));
         test::FakeLettoreCarte lettore;
         test::ServiziFinti servizi;
         test::EventiSessioneFinti sessione;

@@ -1,5 +1,6 @@
 // Idle time and folder windows on a real X server, with xdotool input and victim clients.
 #include "config/Installazione.h"
+#include "platform/x11/ConnessioneX11.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
 #include "x11/ServerX.h"
@@ -37,7 +38,8 @@ private slots:
     }
     void inattivitaCresceEAzzeraConInput() {
         QFETCH(QStringList, input);
-        X11IdleTime inattivita;
+        ConnessioneX11 x11;
+        X11IdleTime inattivita(x11);
         QVERIFY(inattivita.disponibile());
         QVERIFY(test::xdotool(m_display, {"mousemove", "10", "10"}));
         QTRY_VERIFY_WITH_TIMEOUT(inattivita.SecondiInattivita().value_or(0) >= 4, 120000);
@@ -53,7 +55,8 @@ private slots:
         QVERIFY(senza.avviato());
         const QByteArray mio = qgetenv("DISPLAY");
         qputenv("DISPLAY", senza.display().toLocal8Bit());
-        X11IdleTime inattivita;
+        ConnessioneX11 x11;
+        X11IdleTime inattivita(x11);
         qputenv("DISPLAY", mio);
         QVERIFY(!inattivita.disponibile());
         QCOMPARE(inattivita.SecondiInattivita(), std::nullopt);
@@ -62,8 +65,10 @@ private slots:
     void inattivitaSenzaDisplay() {
         const QByteArray mio = qgetenv("DISPLAY");
         qputenv("DISPLAY", ":987654");
-        X11IdleTime inattivita;
-        X11FolderWindows cartelle(Installazione{}.fileManager);
+        ConnessioneX11 x11;
+        X11IdleTime inattivita(x11);
+        ConnessioneX11 x11Cartelle;
+        X11FolderWindows cartelle(x11Cartelle, Installazione{}.fileManager);
         qputenv("DISPLAY", mio);
         QVERIFY(!inattivita.disponibile());
         QCOMPARE(inattivita.SecondiInattivita(), std::nullopt);
@@ -98,7 +103,8 @@ private slots:
             QVERIFY(vittime.back()->pronta());
             attese += f.daChiudere ? 1 : 0;
         }
-        X11FolderWindows cartelle(Installazione{}.fileManager);
+        ConnessioneX11 x11Cartelle;
+        X11FolderWindows cartelle(x11Cartelle, Installazione{}.fileManager);
         QCOMPARE(cartelle.chiudiFinestreCartelle(), attese);
         for (size_t i = 0; i < finestre.size(); ++i) {
             if (!finestre[i].daChiudere)

@@ -41,9 +41,9 @@ QString X11DesktopLock::percorsoStatoPredefinito() {
     return cartella + QStringLiteral("/blocco-desktop.stato");
 }
 
-X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
-    : QObject(parent), m_connessione(std::make_unique<ConnessioneX11>()) {
-    Display* d = m_connessione->display();
+X11DesktopLock::X11DesktopLock(ConnessioneX11& connessione, QString fileStato, QObject* parent)
+    : QObject(parent), m_connessione(connessione) {
+    Display* d = m_connessione.display();
     if (!d) {
         std::fprintf(stderr,
                      "Blocco del desktop non disponibile: nessun display X raggiungibile\n");
@@ -51,7 +51,7 @@ X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
         // One file per display: two servers of one user keep their own way back.
         const QFileInfo info(fileStato);
         fileStato = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
-                    m_connessione->nomeSicuro() +
+                    m_connessione.nomeSicuro() +
                     (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
     }
     m_tasti = std::make_unique<BloccoTasti>(d);
@@ -61,7 +61,7 @@ X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
         // Without a window manager nothing keeps the bar above the programs' windows: we watch
         // the windows that appear or move and put the bar back over them.
         XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-        m_connessione->impostaGestoreEventi([this](void* e) { eventoX(e); });
+        m_connessione.impostaGestoreEventi([this](void* e) { eventoX(e); });
     }
     m_riprovaPuntatore.setInterval(200);
     connect(&m_riprovaPuntatore, &QTimer::timeout, this, &X11DesktopLock::aggiornaPulsanteDestro);
@@ -70,10 +70,11 @@ X11DesktopLock::X11DesktopLock(QString fileStato, QObject* parent)
 
 X11DesktopLock::~X11DesktopLock() {
     rilascia();
+    m_connessione.impostaGestoreEventi({});
 }
 
 bool X11DesktopLock::collegato() const {
-    return m_connessione->aperta();
+    return m_connessione.aperta();
 }
 
 QWidget* X11DesktopLock::barra() const {
@@ -180,7 +181,7 @@ void X11DesktopLock::aggiornaSfondo() {
         m_sfondo->setPalette(colori);
         m_sfondo->setAutoFillBackground(true);
         if (piattaformaX11() && collegato())
-            impostaTipoFinestra(m_connessione->display(), m_sfondo->winId(),
+            impostaTipoFinestra(m_connessione.display(), m_sfondo->winId(),
                                 "_NET_WM_WINDOW_TYPE_DESKTOP");
     }
     if (const QScreen* schermo = QGuiApplication::primaryScreen())
@@ -190,7 +191,7 @@ void X11DesktopLock::aggiornaSfondo() {
     // The toolkit's own lowering may be dropped when no window manager runs: our connection
     // puts the backdrop at the bottom once the toolkit's map request has gone out.
     if (piattaformaX11() && collegato()) {
-        Display* d = m_connessione->display();
+        Display* d = m_connessione.display();
         XLowerWindow(d, m_sfondo->winId());
         XSync(d, False);
     }
@@ -205,7 +206,7 @@ void X11DesktopLock::aggiornaBarra() {
         m_barra->setAttribute(Qt::WA_DeleteOnClose);
         m_barra->impostaMenu(m_startMenu);
         if (piattaformaX11() && collegato())
-            impostaTipoFinestra(m_connessione->display(), m_barra->winId(),
+            impostaTipoFinestra(m_connessione.display(), m_barra->winId(),
                                 "_NET_WM_WINDOW_TYPE_DOCK");
     }
     const bool pulsante = valore(ProprietaLock::ReplaceStartmenu) && !m_rilasciato;
@@ -237,7 +238,7 @@ void X11DesktopLock::eventoX(void* evento) {
 // The bar goes over every other program's window, and the program's own windows (the
 // always-on-top login window or clock strip, its dialogs) over the bar, in their order.
 void X11DesktopLock::tieniBarraInCima() {
-    Display* d = m_connessione->display();
+    Display* d = m_connessione.display();
     QSet<Window> nostre;
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w != m_barra && w != m_sfondo && w->isVisible() && w->internalWinId() != 0)
@@ -277,7 +278,7 @@ void X11DesktopLock::rilascia() {
     m_server->ripristinaScorciatoieAccessibilita();
     delete m_sfondo;
     delete m_barra;
-    m_connessione->svuota();
+    m_connessione.svuota();
 }
 
 } // namespace zt

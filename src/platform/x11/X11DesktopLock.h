@@ -28,7 +28,10 @@ class X11DesktopLock final : public QObject, public IDesktopLock {
     Q_OBJECT
 public:
     // fileStato: where the server settings we changed are remembered until they are restored.
-    explicit X11DesktopLock(QString fileStato = percorsoStatoPredefinito(),
+    // connessione: the program's own connection to the X server, shared with its other X
+    // services; it outlives the lock.
+    explicit X11DesktopLock(ConnessioneX11& connessione,
+                            QString fileStato = percorsoStatoPredefinito(),
                             QObject* parent = nullptr);
     ~X11DesktopLock() override;
 
@@ -62,7 +65,7 @@ private:
     void tieniBarraInCima();
 
     std::array<bool, 17> m_valori{};
-    std::unique_ptr<ConnessioneX11> m_connessione;
+    ConnessioneX11& m_connessione;
     std::unique_ptr<BloccoTasti> m_tasti;
     std::unique_ptr<ImpostazioniServer> m_server;
     QPointer<QWidget> m_sfondo;

@@ -3,6 +3,7 @@
 #include "platform/x11/ConnessioneX11.h"
 
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 #include "platform/x11/StrumentiX11.h"
@@ -73,13 +74,13 @@ bool classeFileManager(const QString& nome, const QStringList& classi) {
     return false;
 }
 
-X11FolderWindows::X11FolderWindows(QStringList classi)
-    : m_classi(std::move(classi)), m_connessione(std::make_unique<ConnessioneX11>()) {}
+X11FolderWindows::X11FolderWindows(ConnessioneX11& connessione, QStringList classi)
+    : m_classi(std::move(classi)), m_connessione(connessione) {}
 
 X11FolderWindows::~X11FolderWindows() = default;
 
 int X11FolderWindows::chiudiFinestreCartelle() {
-    Display* d = m_connessione->display();
+    Display* d = m_connessione.display();
     if (!d)
         return 0;
     // Windows may vanish while we look at them: their errors are collected, not fatal.
@@ -96,12 +97,19 @@ int X11FolderWindows::chiudiFinestreCartelle() {
             XFree(classe.res_name);
             XFree(classe.res_class);
         }
-        finestre.push_back({w, titoloFinestra(d, w).left(lunghezzaTitolo), fm});
+        finestre.push_back({w, QString(), fm});
     }
+    // Titles are read only when a folder window is open (mostly none is): each is a wait for
+    // the server.
+    if (std::none_of(finestre.begin(), finestre.end(),
+                     [](const Finestra& f) { return f.fileManager; }))
+        return 0;
     QSet<QString> titoliCartelle;
-    for (const Finestra& f : finestre)
+    for (Finestra& f : finestre) {
+        f.titolo = titoloFinestra(d, f.id).left(lunghezzaTitolo);
         if (f.fileManager)
             titoliCartelle.insert(f.titolo);
+    }
     const Atom protocolli = XInternAtom(d, "WM_PROTOCOLS", False);
     const Atom chiudi = XInternAtom(d, "WM_DELETE_WINDOW", False);
     int chiuse = 0;

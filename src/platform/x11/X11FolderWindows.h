@@ -3,7 +3,6 @@
 #include "platform/folderwindows/IFolderWindows.h"
 
 #include <QStringList>
-#include <memory>
 
 namespace zt {
 
@@ -15,13 +14,13 @@ class ConnessioneX11;
 class X11FolderWindows final : public IFolderWindows {
 public:
     // classi: the installation's file-manager names (Installazione::fileManager).
-    explicit X11FolderWindows(QStringList classi);
+    X11FolderWindows(ConnessioneX11& connessione, QStringList classi);
     ~X11FolderWindows() override;
     int chiudiFinestreCartelle() override;
 
 private:
     QStringList m_classi;
-    std::unique_ptr<ConnessioneX11> m_connessione;
+    ConnessioneX11& m_connessione;
 };
 
 // True when a WM_CLASS name is one of the file managers' names.

@@ -7,10 +7,10 @@
 
 namespace zt {
 
-X11IdleTime::X11IdleTime() : m_connessione(std::make_unique<ConnessioneX11>()) {
+X11IdleTime::X11IdleTime(ConnessioneX11& connessione) : m_connessione(connessione) {
     int evento = 0, errore = 0;
-    m_estensione = m_connessione->aperta() &&
-                   XScreenSaverQueryExtension(m_connessione->display(), &evento, &errore);
+    m_estensione = m_connessione.aperta() &&
+                   XScreenSaverQueryExtension(m_connessione.display(), &evento, &errore);
 }
 
 X11IdleTime::~X11IdleTime() = default;
@@ -22,7 +22,7 @@ std::optional<unsigned> X11IdleTime::SecondiInattivita() const {
     if (!info)
         return std::nullopt;
     std::optional<unsigned> secondi;
-    if (XScreenSaverQueryInfo(m_connessione->display(), m_connessione->radice(), info))
+    if (XScreenSaverQueryInfo(m_connessione.display(), m_connessione.radice(), info))
         secondi = static_cast<unsigned>(info->idle / 1000);
     XFree(info);
     return secondi;

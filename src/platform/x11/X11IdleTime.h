@@ -2,8 +2,6 @@
 
 #include "platform/idle/IIdleTime.h"
 
-#include <memory>
-
 namespace zt {
 
 class ConnessioneX11;
@@ -12,14 +10,14 @@ class ConnessioneX11;
 // pointer input of any client's window.
 class X11IdleTime final : public IIdleTime {
 public:
-    X11IdleTime();
+    explicit X11IdleTime(ConnessioneX11& connessione);
     ~X11IdleTime() override;
     // True when the display is reachable and offers the extension.
     bool disponibile() const override { return m_estensione; }
     std::optional<unsigned> SecondiInattivita() const override;
 
 private:
-    std::unique_ptr<ConnessioneX11> m_connessione;
+    ConnessioneX11& m_connessione;
     bool m_estensione = false;
 };
 
