@@ -15,13 +15,15 @@
 //   then:    client  66.9 /  66.6 ms, bare window 26.4 / 24.5 ms, ratio 2.53 / 2.72 (the
 //            browser's version kept for the same browser file and confirmed two seconds after
 //            the show; one save of the store per group of values)
-//   now:     client 41.2-47.5 ms, bare window 20.7-25.1 ms, ratio 1.89-2.17 in runs of 15 and
-//            2.05 in a run of 40 (client 43.1, bare window 21.0 ms): the login window's style
+//   now:     client 41.4 / 43.8 / 41.5 ms, bare window 22.4 / 23.9 / 21.7 ms, ratio 1.85 (40
+//            runs) / 1.83 / 1.91 (15 runs), the machine otherwise idle: the login window's style
 //            icons kept as pixels in the cache folder instead of a walk through the icon theme
 //            (the walk runs two seconds after the show, to confirm them); fontconfig's reading
 //            of its configuration on a thread of its own from the program's start; the key
 //            grabs of the desktop lock sent together, with one wait for the X server instead of
-//            three per grab.
+//            three per grab; one X connection for the lock, the idle time and the folder
+//            windows; window titles read only when a folder window is open. (Before the last
+//            two: ratio 2.05 in 40 runs.)
 // What remains, in processor instructions up to the show (callgrind): the dynamic loader 21 M
 // (the bare window 16 M: the client also loads Qt Network with its Kerberos libraries, Qt Sql
 // and PC/SC), the application object 10 M (the same), the login window 8 M (fonts and tab
