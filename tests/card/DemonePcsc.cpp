@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,11 +31,23 @@ QByteArray configurazioneVpcd(quint16 porta) {
            esadecimale + "\n";
 }
 
+// A port no socket holds, not even one in TIME_WAIT: vpcd binds without SO_REUSEADDR, so a port
+// that a listener with SO_REUSEADDR (QTcpServer) would accept can still refuse it with "Address
+// already in use". A plain bind to port 0 lets the kernel skip those.
 quint16 portaLibera() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
         return 0;
-    return s.serverPort();
+    sockaddr_in indirizzo{};
+    indirizzo.sin_family = AF_INET;
+    indirizzo.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t lunghezza = sizeof indirizzo;
+    quint16 porta = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&indirizzo), sizeof indirizzo) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&indirizzo), &lunghezza) == 0)
+        porta = ntohs(indirizzo.sin_port);
+    ::close(s);
+    return porta;
 }
 
 // The daemon's /run, the same for the whole process: the PC/SC library reads the socket's
