@@ -675,6 +675,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // A window xdotool listed may be gone by the time it is looked at; Xlib's default handler
+    // would end the test for it, where the lookup's failure already says "not this one".
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     return zt::test::eseguiSuServerX<TestAvvioXvfb, QCoreApplication>(argc, argv);
 }
 #include "test_avvio_xvfb.moc"
