@@ -101,6 +101,20 @@ private slots:
         QCOMPARE(ContenutoRegistro::daTesto(scritto, radice).testo(radice), scritto);
     }
 
+    // A name whose lower-case form is longer ("İ" lowers to two characters) must not shift where
+    // the next name of the path starts, and a child keeps the case of its existing parents.
+    void nomiCheCambianoLunghezzaInMinuscolo() {
+        const QString radice = QStringLiteral("HKEY_CURRENT_USER");
+        ContenutoRegistro c;
+        c.crea(QStringLiteral("\u0130stanbul\\Negozi"));
+        QCOMPARE(c.crea(QStringLiteral("i\u0307STANBUL\\negozi\\Cassa")).percorso,
+                 QStringLiteral("\u0130stanbul\\Negozi\\Cassa"));
+        QCOMPARE(c.testo(radice).count(QStringLiteral("[HKEY_CURRENT_USER\\")), 3);
+        QVERIFY(c.trova(QStringLiteral("\u0130STANBUL\\NEGOZI")));
+        QCOMPARE(c.sottochiavi(QStringLiteral("i\u0307stanbul")),
+                 QStringList{QStringLiteral("Negozi")});
+    }
+
     void fileDiAltriConservato() {
         // A file written by hand or by another tool: comments, LF ends, a continued binary
         // value, a value type the program does not use, keys listed only through their children.

@@ -262,28 +262,52 @@ const ContenutoRegistro::Chiave* ContenutoRegistro::trova(const QString& chiave)
 
 ContenutoRegistro::Chiave& ContenutoRegistro::crea(const QString& chiave) {
     const QString percorso = normalizza(chiave);
-    const auto it = m_indice.constFind(chiaveIndice(percorso));
-    if (it != m_indice.cend())
+    const QString indice = chiaveIndice(percorso);
+    if (const auto it = m_indice.constFind(indice); it != m_indice.cend())
         return m_chiavi[static_cast<size_t>(*it)];
-    QString completo;
-    const auto taglio = percorso.lastIndexOf(QLatin1Char('\\'));
-    if (taglio > 0) // parents first, so a new key keeps the case of an existing parent
-        completo = crea(percorso.left(taglio)).percorso + QLatin1Char('\\');
-    completo += percorso.mid(taglio + 1);
-    m_indice.insert(chiaveIndice(completo), static_cast<int>(m_chiavi.size()));
-    m_chiavi.push_back(Chiave{completo, {}});
-    return m_chiavi.back();
+    // Parents first, so a new key keeps the case of an existing parent. The path is lowered once,
+    // not once per level: lowering may change a name's length but never adds or removes a
+    // separator, so the nth separator of the one is the nth of the other.
+    const QLatin1Char separatore('\\');
+    int livello = -1;
+    qsizetype inizio = 0;
+    qsizetype inizioIndice = 0;
+    for (;;) {
+        qsizetype fine = percorso.indexOf(separatore, inizio);
+        qsizetype fineIndice = indice.indexOf(separatore, inizioIndice);
+        if (fine < 0) {
+            fine = percorso.size();
+            fineIndice = indice.size();
+        }
+        const QString chiaveLivello = indice.left(fineIndice);
+        auto it = m_indice.find(chiaveLivello);
+        if (it == m_indice.end()) {
+            QString completo = livello < 0
+                                   ? QString()
+                                   : m_chiavi[static_cast<size_t>(livello)].percorso + separatore;
+            completo += QStringView(percorso).mid(inizio, fine - inizio);
+            it = m_indice.insert(chiaveLivello, static_cast<int>(m_chiavi.size()));
+            m_chiavi.push_back(Chiave{completo, {}});
+        }
+        livello = *it;
+        if (fine == percorso.size())
+            return m_chiavi[static_cast<size_t>(livello)];
+        inizio = fine + 1;
+        inizioIndice = fineIndice + 1;
+    }
 }
 
 QStringList ContenutoRegistro::sottochiavi(const QString& chiave) const {
     const QString base = normalizza(chiave);
     const QString prefisso = base.isEmpty() ? QString() : chiaveIndice(base) + QLatin1Char('\\');
+    const auto livello = static_cast<int>(prefisso.count(QLatin1Char('\\')));
     QStringList out;
     QSet<QString> visti;
     for (const Chiave& k : m_chiavi) {
         if (!chiaveIndice(k.percorso).startsWith(prefisso) || k.percorso.size() == base.size())
             continue;
-        const QString nome = k.percorso.mid(prefisso.size()).section(QLatin1Char('\\'), 0, 0);
+        // By separators, not by length: a lowered name may be longer than the name.
+        const QString nome = k.percorso.section(QLatin1Char('\\'), livello, livello);
         if (!nome.isEmpty() && !visti.contains(nome.toLower())) {
             visti.insert(nome.toLower());
             out << nome;
