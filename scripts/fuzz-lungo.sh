@@ -27,7 +27,11 @@ for f in "${fuzzer[@]}"; do
   mkdir -p "$lavoro"
   log="build-fuzz/fuzz-$nome.log"
   stato=ok
-  if ! "build-fuzz/bin/$f" -runs="$esecuzioni" -print_final_stats=1 -max_len=4096 -timeout=25 \
+  # The .reg text names each key by its whole path, so the round trip of a key n levels deep
+  # grows with n squared: its inputs are kept to 1 KB, or a long campaign would take hours.
+  lunghezza=4096
+  [ "$nome" != registro ] || lunghezza=1024
+  if ! "build-fuzz/bin/$f" -runs="$esecuzioni" -print_final_stats=1 -max_len=$lunghezza -timeout=25 \
       -artifact_prefix="build-fuzz/fuzz-crash/$nome-" "$lavoro" "fuzz/corpus/$nome" >"$log" 2>&1; then
     stato=CRASH
   elif ! "build-asan/bin/$f" -runs=0 -timeout=25 -artifact_prefix="build-fuzz/fuzz-crash/$nome-asan-" \

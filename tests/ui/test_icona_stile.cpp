@@ -63,7 +63,7 @@ void TestIconaStile::memoria() {
     QFETCH(bool, disegnoSubito);
     QFETCH(bool, cambio);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("sotto/icona.png"));
+    const QString file = dir.filePath(QStringLiteral("sotto/icona.argb"));
     const QPixmap attuale = tinta(Qt::blue);
     const QPixmap vecchia = tinta(Qt::red);
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sotto"))));
