@@ -14,12 +14,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TEST
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DZT_FUZZERS=ON -DZT_SANITIZE=undefined >/dev/null
 cmake --build build-fuzz
-[ -x build-asan/bin/fuzz_ini ] || { echo "fuzzer mancanti: eseguire prima scripts/sanitizzatori.sh" >&2; exit 1; }
-fuzzer=("$@")
-[ ${#fuzzer[@]} -gt 0 ] || fuzzer=($(cd build-fuzz/bin && ls fuzz_* | sort))
+source scripts/fuzz-comune.sh
+elenca_fuzzer build-fuzz/bin "$@"
 mkdir -p build-fuzz/fuzz-crash
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 esito=0
 for f in "${fuzzer[@]}"; do
   nome="${f#fuzz_}"

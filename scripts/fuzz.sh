@@ -8,12 +8,9 @@ cd "$(dirname "$0")/.."
 secondi="${1:-30}"
 shift || true
 bin=build-asan/bin
-[ -x "$bin/fuzz_ini" ] || { echo "fuzzer mancanti: eseguire prima scripts/sanitizzatori.sh" >&2; exit 1; }
-fuzzer=("$@")
-[ ${#fuzzer[@]} -gt 0 ] || fuzzer=($(cd "$bin" && ls fuzz_* | sort))
+source scripts/fuzz-comune.sh
+elenca_fuzzer "$bin" "$@"
 mkdir -p build-asan/fuzz-crash
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 esito=0
 for f in "${fuzzer[@]}"; do
   nome="${f#fuzz_}"

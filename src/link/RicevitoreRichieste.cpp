@@ -62,14 +62,19 @@ void RicevitoreRichieste::completaRiga() {
 }
 
 void RicevitoreRichieste::estraiRichieste(QList<QStringList>& richieste) {
+    // Only the last lines before a request may belong to it: half the bound, which leaves the
+    // request room for its own lines. So a credit waiting for its amount is never pushed out by
+    // lines that came before it.
+    constexpr qsizetype righePrima = massimoRighe / 2;
     for (;;) {
-        const qsizetype inizio = primaRigaTipo(m_righe, 0);
-        if (inizio < 0) {
-            // Lines that may precede a request; half the bound leaves room for its own lines.
-            if (m_righe.size() > massimoRighe / 2)
-                m_righe.remove(0, m_righe.size() - massimoRighe / 2);
-            return;
+        qsizetype inizio = primaRigaTipo(m_righe, 0);
+        const qsizetype prima = inizio < 0 ? m_righe.size() : inizio;
+        if (prima > righePrima) {
+            m_righe.remove(0, prima - righePrima);
+            inizio = inizio < 0 ? -1 : righePrima;
         }
+        if (inizio < 0)
+            return;
         const qsizetype prossima = primaRigaTipo(m_righe, inizio + 1);
         const qsizetype fine = prossima < 0 ? m_righe.size() : prossima;
         QStringList richiesta = m_righe.mid(0, fine);

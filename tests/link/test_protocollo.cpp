@@ -185,6 +185,26 @@ void TestProtocollo::suddivisione_data() {
         << Letture{"TipoMessaggio=" + QByteArray(3000, '3'), QByteArray(3000, '3'),
                    "\nTipoMessaggio=3\n"}
         << Richieste{chiusura};
+    // Lines that make no request, then a credit: only the last 32 stay with it, and the credit
+    // still waits for its amount however many came before in the same read.
+    const auto estranee = [](int quante) {
+        QByteArray byte;
+        QStringList tenute;
+        for (int i = 0; i < quante; ++i) {
+            byte += "riga " + QByteArray::number(i) + "\r\n";
+            if (i >= quante - 32)
+                tenute << QStringLiteral("riga %1").arg(i);
+        }
+        return std::pair{byte, tenute};
+    };
+    for (const int quante : {40, 64, 65, 500}) {
+        const auto [byte, tenute] = estranee(quante);
+        const QStringList credito = tenute + QStringList{"TipoMessaggio=6", "Valore=4,00"};
+        QTest::addRow("%d righe estranee e un credito in una lettura", quante)
+            << Letture{byte + "TipoMessaggio=6\r\nValore=4,00\r\n"} << Richieste{credito};
+        QTest::addRow("%d righe estranee e un credito che aspetta il valore", quante)
+            << Letture{byte + "TipoMessaggio=6\r\n", "Valore=4,00\r\n"} << Richieste{credito};
+    }
     QTest::newRow("byte nulli nel nome")
         << Letture{QByteArray("\0TipoMessaggio=3\n", 17)} << Richieste{};
     QTest::newRow("code page della postazione")
