@@ -99,6 +99,10 @@ QSqlQuery& Archivio::prepara(const QString& sql) {
     if (!m_aperto || !db.isOpen())
         throw ErroreArchivio("Connessione all'archivio non aperta");
     m_daVerificare = false;
+    if (m_indirizzo.pooler && !m_transazione) {
+        iniziaTransazione();
+        m_implicita = true;
+    }
     const auto trovata = m_istruzioni.find(sql);
     if (trovata != m_istruzioni.end())
         return trovata->second;
@@ -120,6 +124,29 @@ template <typename F> auto Archivio::riprova(F istruzione) -> decltype(istruzion
     }
     riconnetti();
     return istruzione();
+}
+
+template <typename F> auto Archivio::scrittura(F corpo) -> decltype(corpo()) {
+    if (!m_indirizzo.pooler || (m_transazione && !m_implicita))
+        return corpo();
+    iniziaTransazione();
+    try {
+        auto esito = corpo();
+        conferma();
+        return esito;
+    } catch (...) {
+        try {
+            annulla();
+        } catch (const ErroreArchivio&) {
+            // The write's own failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void Archivio::rilasciaIstruzioni() {
+    if (m_indirizzo.pooler)
+        m_istruzioni.clear();
 }
 
 void Archivio::riconnetti() {
@@ -195,12 +222,24 @@ void Archivio::apri() {
 }
 
 void Archivio::chiudi() {
+    if (m_implicita && !m_guasta) {
+        try {
+            conferma(); // only reads ran in it
+        } catch (const ErroreArchivio&) {
+            // m_guasta is set: the connection goes below.
+        }
+    }
     if (QSqlDatabase db = connessione(m_nomeConnessione); db.isOpen() && m_transazione) {
-        QSqlQuery annulla(db);
-        if (!annulla.exec(QStringLiteral("ROLLBACK")))
-            m_guasta = true;
+        // A failed transaction through a pooler is ended by dropping the connection below.
+        if (!m_indirizzo.pooler || !m_guasta) {
+            rilasciaIstruzioni();
+            QSqlQuery annulla(db);
+            if (!annulla.exec(QStringLiteral("ROLLBACK")))
+                m_guasta = true;
+        }
     }
     m_transazione = false;
+    m_implicita = false;
     m_aperto = false;
     // The server connection is kept for the next operation unless it failed.
     if (!m_motore.server() || m_guasta)
@@ -209,12 +248,15 @@ void Archivio::chiudi() {
 
 void Archivio::scollega() {
     m_daVerificare = false;
-    {
+    // Through a pooler the transaction ends with the connection: a ROLLBACK would hand the
+    // server connection back with this connection's statements still prepared on it.
+    if (!m_indirizzo.pooler) {
         QSqlDatabase db = connessione(m_nomeConnessione);
         if (db.isOpen() && m_transazione)
             QSqlQuery(QStringLiteral("ROLLBACK"), db);
     }
     m_transazione = false;
+    m_implicita = false;
     m_aperto = false;
     m_guasta = false;
     if (m_motore.server() && !m_istruzioni.empty()) {
@@ -235,14 +277,20 @@ bool Archivio::aperto() const {
 }
 
 void Archivio::iniziaTransazione() {
+    if (m_implicita)
+        conferma(); // the reads' own transaction
     riprova([this] { eseguiDiretto(m_motore.inizioTransazione()); });
     m_transazione = true;
+    if (m_indirizzo.pooler)
+        eseguiDiretto(m_motore.impostazioniTransazione());
     m_chiusureDaConfermare = false;
 }
 
 void Archivio::conferma() {
+    rilasciaIstruzioni();
     eseguiDiretto(QStringLiteral("COMMIT"));
     m_transazione = false;
+    m_implicita = false;
     m_chiusurePresenti = m_chiusurePresenti || std::exchange(m_chiusureDaConfermare, false);
 }
 
@@ -250,6 +298,12 @@ void Archivio::annulla() {
     if (!m_transazione)
         return;
     m_transazione = false;
+    m_implicita = false;
+    if (m_indirizzo.pooler && m_guasta) {
+        riconnetti(); // see scollega()
+        return;
+    }
+    rilasciaIstruzioni();
     eseguiDiretto(QStringLiteral("ROLLBACK"));
 }
 
@@ -295,31 +349,35 @@ bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
 }
 
 qint32 Archivio::aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host) {
-    QSqlQuery& q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
-                                          "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
-                           m_motore.restituisci(QStringLiteral("IDSessione")));
-    q.bindValue(QStringLiteral(":id"), idUtente);
-    q.bindValue(QStringLiteral(":inizio"), testoDataOra(inizio));
-    q.bindValue(QStringLiteral(":host"), host);
-    esegui(q);
-    const qint32 id = m_motore.idInserito(q).toInt();
-    q.finish();
-    return id;
+    return scrittura([&] {
+        QSqlQuery& q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
+                                              "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
+                               m_motore.restituisci(QStringLiteral("IDSessione")));
+        q.bindValue(QStringLiteral(":id"), idUtente);
+        q.bindValue(QStringLiteral(":inizio"), testoDataOra(inizio));
+        q.bindValue(QStringLiteral(":host"), host);
+        esegui(q);
+        const qint32 id = m_motore.idInserito(q).toInt();
+        q.finish();
+        return id;
+    });
 }
 
 bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTime& fine,
                               const QString& log, bool soloSeAperta) {
-    QString sql = QStringLiteral("UPDATE Sessioni SET Fine = :fine, SessioneAperta = 0, Log = "
-                                 ":log WHERE IDSessione = :sessione AND IDUtente = :utente");
-    if (soloSeAperta)
-        sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0) <> 0");
-    QSqlQuery& q = prepara(sql);
-    q.bindValue(QStringLiteral(":fine"), testoDataOra(fine));
-    q.bindValue(QStringLiteral(":log"), log);
-    q.bindValue(QStringLiteral(":sessione"), idSessione);
-    q.bindValue(QStringLiteral(":utente"), idUtente);
-    esegui(q);
-    return q.numRowsAffected() > 0;
+    return scrittura([&] {
+        QString sql = QStringLiteral("UPDATE Sessioni SET Fine = :fine, SessioneAperta = 0, Log = "
+                                     ":log WHERE IDSessione = :sessione AND IDUtente = :utente");
+        if (soloSeAperta)
+            sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0) <> 0");
+        QSqlQuery& q = prepara(sql);
+        q.bindValue(QStringLiteral(":fine"), testoDataOra(fine));
+        q.bindValue(QStringLiteral(":log"), log);
+        q.bindValue(QStringLiteral(":sessione"), idSessione);
+        q.bindValue(QStringLiteral(":utente"), idUtente);
+        esegui(q);
+        return q.numRowsAffected() > 0;
+    });
 }
 
 std::optional<RigaSessione> Archivio::sessione(qint32 idSessione) {
@@ -402,27 +460,32 @@ void Archivio::assicuraTabellaChiusure() {
     // there it is not asked again: on the server that is a round trip at every debit.
     if (m_chiusurePresenti)
         return;
-    eseguiDiretto(tabellaChiusureApplicate);
-    // Inside a transaction the new table exists only once it commits.
-    if (m_transazione)
-        m_chiusureDaConfermare = true;
-    else
-        m_chiusurePresenti = true;
+    scrittura([this] {
+        eseguiDiretto(tabellaChiusureApplicate);
+        // Inside a transaction the new table exists only once it commits.
+        if (m_transazione)
+            m_chiusureDaConfermare = true;
+        else
+            m_chiusurePresenti = true;
+        return true;
+    });
 }
 
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
     const QString unaIstruzione = m_motore.addebitoInUnaIstruzione(azzeraSeNegativo);
     if (!unaIstruzione.isEmpty()) {
         // One statement is atomic by itself: no transaction of its own is needed.
-        QSqlQuery& q = prepara(unaIstruzione);
-        q.bindValue(QStringLiteral(":importo"), importo);
-        q.bindValue(QStringLiteral(":id"), idUtente);
-        esegui(q);
-        std::optional<double> saldo;
-        if (q.next())
-            saldo = q.value(0).toDouble();
-        q.finish();
-        return saldo;
+        return scrittura([&] {
+            QSqlQuery& q = prepara(unaIstruzione);
+            q.bindValue(QStringLiteral(":importo"), importo);
+            q.bindValue(QStringLiteral(":id"), idUtente);
+            esegui(q);
+            std::optional<double> saldo;
+            if (q.next())
+                saldo = q.value(0).toDouble();
+            q.finish();
+            return saldo;
+        });
     }
     // Read and write under one write lock, also when the caller has no transaction open.
     const bool propria = !m_transazione;

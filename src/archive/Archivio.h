@@ -27,6 +27,12 @@ public:
 // the operation's first statement, which has no effect yet (BEGIN or a read): it is sent once
 // more on a new connection. A statement failing later fails its operation; that connection is
 // dropped at closing and the next operation opens afresh.
+// Through a transaction pooler (`IndirizzoArchivio::pooler`) each transaction may run on a
+// different server connection, so statements live only inside one: a statement outside the
+// caller's transaction opens one (reads: ended by the next transaction or the closing; writes:
+// committed at once, as without a pooler), and every prepared statement is released before
+// the transaction ends. A transaction that failed is not ended on the server: the connection
+// to the pooler is dropped instead, and the pooler closes that server connection with it.
 class Archivio {
 public:
     static constexpr const char* nomeFile = "ZentorivalExplorer.mdb";
@@ -103,6 +109,10 @@ private:
     // Runs `istruzione`; when it was the first statement on a kept server connection and failed,
     // runs it once more on a new connection. Only for statements without effect when they fail.
     template <typename F> auto riprova(F istruzione) -> decltype(istruzione());
+    // Runs a write; through a pooler and outside the caller's transaction, in one of its own.
+    template <typename F> auto scrittura(F corpo) -> decltype(corpo());
+    // Through a pooler: the statements go before their transaction ends (Qt releases each).
+    void rilasciaIstruzioni();
     void riconnetti();
     void assicuraTabellaChiusure(); // ChiusureApplicate, created when missing
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
@@ -118,6 +128,7 @@ private:
     bool m_aperto = false; // between apri() and chiudi()
     bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
+    bool m_implicita = false; // pooler: the open transaction was begun by a read, not the caller
     bool m_chiusurePresenti = false;     // ChiusureApplicate is known to exist
     bool m_chiusureDaConfermare = false; // created in the open transaction
     bool m_daVerificare = false; // kept server connection, no statement sent yet in this operation

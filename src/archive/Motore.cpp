@@ -26,6 +26,14 @@ bool sicurezzaValida(const QString& s) {
            s == QLatin1String("verify-full");
 }
 
+// Set on every server connection, or through a pooler in every transaction.
+const std::pair<const char*, const char*> impostazioniServer[] = {
+    // As SQLite's busy timeout: a row held by a stuck workstation fails the operation.
+    {"lock_timeout", "10000"},
+    // Notices (an index already there) would otherwise go to the workstation's stderr.
+    {"client_min_messages", "warning"},
+};
+
 [[noreturn]] void nonAperto(QSqlDatabase& db, const IndirizzoArchivio& a, const QString& testo) {
     db.close();
     throw ErroreArchivio((QStringLiteral("Impossibile aprire l'archivio ") + a.descrizione() +
@@ -62,11 +70,13 @@ void apriPostgres(QSqlDatabase& db, const IndirizzoArchivio& a) {
                          QStringLiteral(";connect_timeout=10;application_name=zentorival"));
     if (!db.open())
         nonAperto(db, a, testoErroreSql(db.lastError()));
+    // Through a pooler a SET would stay on whichever server connection ran it: the same values
+    // are set for each transaction instead (Archivio::iniziaTransazione).
+    if (a.pooler)
+        return;
     try {
-        // As SQLite's busy timeout: a row held by a stuck workstation fails the operation.
-        esegui(db, QStringLiteral("SET lock_timeout = 10000"));
-        // Notices (an index already there) would otherwise go to the workstation's stderr.
-        esegui(db, QStringLiteral("SET client_min_messages = warning"));
+        for (const auto& [nome, valore] : impostazioniServer)
+            esegui(db, QStringLiteral("SET %1 = %2").arg(QLatin1String(nome), QLatin1String(valore)));
     } catch (const ErroreArchivio& e) {
         nonAperto(db, a, QString::fromUtf8(e.what()));
     }
@@ -98,6 +108,16 @@ IndirizzoArchivio IndirizzoArchivio::postgresql(const ImpostazioniArchivio& i,
     a.utente = i.utente;
     a.password = password;
     a.sicurezza = i.sicurezza;
+    return a;
+}
+
+IndirizzoArchivio IndirizzoArchivio::postazione(const ImpostazioniArchivio& i,
+                                                const QString& password) {
+    IndirizzoArchivio a = postgresql(i, password);
+    if (i.portaPooler > 0) {
+        a.porta = i.portaPooler;
+        a.pooler = true;
+    }
     return a;
 }
 
@@ -147,6 +167,14 @@ void Motore::apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool cre
         apriPostgres(db, indirizzo);
     else
         apriSqlite(db, indirizzo, crea);
+}
+
+QString Motore::impostazioniTransazione() const {
+    QStringList valori;
+    for (const auto& [nome, valore] : impostazioniServer)
+        valori << QStringLiteral("set_config('%1', '%2', true)")
+                      .arg(QLatin1String(nome), QLatin1String(valore));
+    return QStringLiteral("SELECT ") + valori.join(QStringLiteral(", "));
 }
 
 QString Motore::inizioTransazione() const {

@@ -21,12 +21,18 @@ struct IndirizzoArchivio {
     QString utente;
     QString password; // never shown by descrizione()
     QString sicurezza = QStringLiteral("prefer");
+    // Reached through a transaction pooler: consecutive transactions may run on different
+    // server connections, so nothing of the connection's own may outlive a transaction.
+    bool pooler = false;
 
     static IndirizzoArchivio sqlite(const QString& percorsoFile);
     // The server of [Archivio], with the installation's archive password.
     static IndirizzoArchivio postgresql(const ImpostazioniArchivio& impostazioni,
                                         const QString& password);
     // "postgresql://USER@HOST:PORT/DATABASE"; nothing when the text is not such an address.
+    // Where a workstation connects: through the pooler of [Archivio] when there is one.
+    static IndirizzoArchivio postazione(const ImpostazioniArchivio& impostazioni,
+                                        const QString& password);
     static std::optional<IndirizzoArchivio> daUrl(const QString& url);
 
     // The file path, or the server address without password: for messages and logs.
@@ -51,6 +57,8 @@ public:
     // Starts a write transaction: SQLite takes the file's write lock at once, PostgreSQL
     // locks rows as the statements reach them (see bloccoRiga()).
     QString inizioTransazione() const;
+    // PostgreSQL through a pooler: the connection's settings for the transaction just begun.
+    QString impostazioniTransazione() const;
     // Appended to a SELECT whose row is read and then written in the same transaction.
     QString bloccoRiga() const;
     // The debit as one statement that locks the user's row, reads and writes its balance and

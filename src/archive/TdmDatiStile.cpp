@@ -74,7 +74,7 @@ QString TdmDatiStile::fileDellArchivio(const QString& cartella) const {
 
 IndirizzoArchivio TdmDatiStile::indirizzoArchivio() const {
     if (m_installazione.archivio.motore == TipoMotore::PostgreSQL)
-        return IndirizzoArchivio::postgresql(m_installazione.archivio,
+        return IndirizzoArchivio::postazione(m_installazione.archivio,
                                              m_installazione.passwordArchivio);
     return IndirizzoArchivio::sqlite(percorsoDatabase());
 }

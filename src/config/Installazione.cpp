@@ -59,6 +59,9 @@ void leggiArchivio(const IniFile& ini, const QString& percorso, ImpostazioniArch
     a.porta = leggiIntero(ini, kArch, QStringLiteral("Porta"), 5432);
     if (a.porta < 1 || a.porta > 65535)
         nonValido(QStringLiteral("Porta"), QStringLiteral("un numero da 1 a 65535"));
+    a.portaPooler = leggiIntero(ini, kArch, QStringLiteral("PortaPooler"), 0);
+    if (a.portaPooler < 0 || a.portaPooler > 65535)
+        nonValido(QStringLiteral("PortaPooler"), QStringLiteral("0 o un numero da 1 a 65535"));
     a.sicurezza = ini.leggi(kArch, QStringLiteral("Sicurezza"), a.sicurezza).trimmed().toLower();
     if (a.sicurezza != QLatin1String("prefer") && a.sicurezza != QLatin1String("require") &&
         a.sicurezza != QLatin1String("verify-full"))

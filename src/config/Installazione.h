@@ -24,6 +24,10 @@ struct ImpostazioniArchivio {
     QString database = QStringLiteral("zentorival");
     QString utente = QStringLiteral("zentorival");
     QString sicurezza = QStringLiteral("prefer"); // libpq's sslmode: prefer, require, verify-full
+    // Port of a transaction pooler (PgBouncer with pool_mode = transaction) on the same server,
+    // through which the workstations connect; 0: none, they connect to Porta. The manager
+    // station and the archive tool always connect to Porta.
+    int portaPooler = 0;
 };
 
 // The installation's own settings: the values no program may carry in its code (passwords,

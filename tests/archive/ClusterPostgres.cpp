@@ -11,7 +11,9 @@
 #include <QTcpServer>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace zt::test {
@@ -131,6 +133,7 @@ ClusterPostgres::ClusterPostgres(int connessioniMassime)
 
 ClusterPostgres::~ClusterPostgres() {
     try {
+        fermaPooler();
         ferma();
     } catch (const std::exception&) {
         // The folder goes anyway; a server left running is reported by pg_ctl's own log.
@@ -168,8 +171,9 @@ qint64 ClusterPostgres::pid() const {
 }
 
 void ClusterPostgres::comando(const QString& programma, const QStringList& argomenti) {
-    const QString percorso =
-        programma == QLatin1String("bash") ? programma : m_bin + QLatin1Char('/') + programma;
+    const QString percorso = programma == QLatin1String("bash") || programma.startsWith(u'/')
+                                 ? programma
+                                 : m_bin + QLatin1Char('/') + programma;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(m_dir->path());
@@ -214,6 +218,97 @@ void ClusterPostgres::interrompiConnessioni() {
     comeAmministratore(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                       "WHERE usename = '%1'")
                            .arg(QLatin1String(ruolo)));
+}
+
+int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
+    const QString cartella = m_dir->filePath(QStringLiteral("pooler"));
+    comando(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("mkdir -p \"$1\""),
+                                     QStringLiteral("-"), cartella});
+    const QString utenti = cartella + QStringLiteral("/utenti.txt");
+    const QString configurazione = cartella + QStringLiteral("/pgbouncer.ini");
+    for (int tentativo = 0; m_pidPooler == 0; ++tentativo) {
+        const int porta = portaLibera();
+        {
+            QFile u(utenti);
+            QFile c(configurazione);
+            if (!u.open(QIODevice::WriteOnly) ||
+                u.write(QStringLiteral("\"%1\" \"%2\"\n")
+                            .arg(QLatin1String(ruolo), QLatin1String(password))
+                            .toUtf8()) < 0 ||
+                !c.open(QIODevice::WriteOnly) ||
+                c.write(QStringLiteral("[databases]\n* = host=127.0.0.1 port=%1\n"
+                                       "[pgbouncer]\nlisten_addr = 127.0.0.1\nlisten_port = %2\n"
+                                       "unix_socket_dir =\nauth_type = scram-sha-256\n"
+                                       "auth_file = %3\npool_mode = transaction\n"
+                                       "default_pool_size = %4\nmax_client_conn = %5\n"
+                                       "server_reset_query =\nlogfile = %6/pgbouncer.log\n"
+                                       "pidfile = %6/pgbouncer.pid\n")
+                            .arg(m_porta)
+                            .arg(porta)
+                            .arg(utenti)
+                            .arg(connessioniServer)
+                            .arg(clienti)
+                            .arg(cartella)
+                            .toUtf8()) < 0)
+                fallisci(QStringLiteral("configurazione del pooler non scritta"));
+        }
+        if (geteuid() == 0)
+            for (const QString& p : {cartella, utenti, configurazione})
+                cedi(p);
+        try {
+            comando(QStringLiteral("/usr/sbin/pgbouncer"), {QStringLiteral("-d"), configurazione});
+        } catch (const std::runtime_error&) {
+            if (tentativo >= 3)
+                throw;
+            continue;
+        }
+        // The pid file is written once the pooler listens.
+        for (int attesa = 0; attesa < 200 && m_pidPooler == 0; ++attesa) {
+            QFile pid(cartella + QStringLiteral("/pgbouncer.pid"));
+            if (pid.open(QIODevice::ReadOnly))
+                m_pidPooler = pid.readAll().trimmed().toLongLong();
+            if (m_pidPooler == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (m_pidPooler == 0 && tentativo >= 3)
+            fallisci(QStringLiteral("il pooler non è partito: ") +
+                     QString::fromLocal8Bit(registroPooler()));
+        m_portaPooler = porta;
+    }
+    return m_portaPooler;
+}
+
+void ClusterPostgres::fermaPooler() {
+    if (m_pidPooler == 0)
+        return;
+    const auto pid = static_cast<pid_t>(std::exchange(m_pidPooler, 0));
+    // Daemonised, it is not this process's child: a zombie nobody reaps counts as ended.
+    const auto vivo = [pid] {
+        QFile stato(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stato.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray riga = stato.readAll();
+        const qsizetype fine = riga.lastIndexOf(')');
+        return fine >= 0 && riga.mid(fine + 2, 1) != "Z";
+    };
+    ::kill(pid, SIGTERM);
+    for (int attesa = 0; attesa < 200 && vivo(); ++attesa)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (vivo())
+        ::kill(pid, SIGKILL);
+}
+
+IndirizzoArchivio ClusterPostgres::attraversoPooler(IndirizzoArchivio diretto) const {
+    if (m_portaPooler == 0)
+        fallisci(QStringLiteral("pooler non avviato"));
+    diretto.porta = m_portaPooler;
+    diretto.pooler = true;
+    return diretto;
+}
+
+QByteArray ClusterPostgres::registroPooler() const {
+    QFile log(m_dir->filePath(QStringLiteral("pooler/pgbouncer.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 } // namespace zt::test

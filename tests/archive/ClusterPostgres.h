@@ -39,9 +39,20 @@ public:
     // Runs a statement as the superuser on the "postgres" database.
     void comeAmministratore(const QString& sql);
 
+    // Starts PgBouncer in front of the server, pooling by transaction with at most
+    // `connessioniServer` server connections for up to `clienti` clients; stopped before the
+    // server. It resets nothing between clients, so whatever a client leaves on a server
+    // connection stays there for the next. Returns the pooler's port.
+    int avviaPooler(int connessioniServer, int clienti);
+    // `diretto` (a database of this cluster) reached through the pooler.
+    IndirizzoArchivio attraversoPooler(IndirizzoArchivio diretto) const;
+    // The pooler's own log so far.
+    QByteArray registroPooler() const;
+
 private:
     void comando(const QString& programma, const QStringList& argomenti);
     void ferma();
+    void fermaPooler();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -49,6 +60,8 @@ private:
     QString m_passwordAmministratore;
     int m_porta = 0;
     bool m_avviato = false;
+    int m_portaPooler = 0;
+    qint64 m_pidPooler = 0;
 };
 
 } // namespace zt::test

@@ -16,7 +16,7 @@ using zt::test::ConnessioneGrezza;
 class TestArchivio : public test::DueMotori {
     Q_OBJECT
 public:
-    TestArchivio() : DueMotori(QStringLiteral("zentorival")) {}
+    TestArchivio() : DueMotori(QStringLiteral("zentorival"), true) {}
 
 private slots:
     void aperturaNonCreaMaiUnArchivio_data();

@@ -239,6 +239,9 @@ void TestImpostazioni::installazione_data() {
     QTest::newRow("porta fuori intervallo")
         << buono + "[Archivio]\nMotore=postgresql\nPorta=70000\n"
         << "da 1 a 65535";
+    QTest::newRow("porta del pooler negativa")
+        << buono + "[Archivio]\nMotore=postgresql\nPortaPooler=-1\n"
+        << "0 o un numero da 1 a 65535";
     QTest::newRow("sicurezza sconosciuta") << buono + "[Archivio]\nSicurezza=disable\n"
                                            << "prefer, require o verify-full";
 }
