@@ -8,7 +8,7 @@
 // prints the memory of the server's processes and of this program, per connection.
 //
 //   bench_carico [--motore sqlite|postgresql] [--postazioni N] [--minuti M] [--compressione K]
-//                [--fili T]
+//                [--fili T] [--pooler P]
 // K: simulated seconds per real second (default 30: a debit per workstation every second, K
 // times the debits of N real workstations; 1 is the real rate).
 // T: threads that drive the workstations (default 32); each workstation stays on one thread, so
@@ -16,6 +16,9 @@
 // PostgreSQL runs on a private server started for the run (as for the tests), with room for N
 // connections; a few thousand need `ulimit -n` above N for this program (it raises its own soft
 // limit to the hard one).
+// P: the workstations reach the server through PgBouncer pooling by transaction over P server
+// connections (default 0: each workstation has a server connection of its own), as a shop
+// with more workstations than its server has memory for server processes.
 
 #include "ClusterPostgres.h"
 #include "archive/Archivio.h"
@@ -52,6 +55,7 @@ struct Parametri {
     double minuti = 5;
     double compressione = 30;
     int fili = 32;
+    int pooler = 0; // server connections behind a transaction pooler; 0: none
 };
 
 constexpr double importoAddebito = 0.025; // 30 s at 3 euro an hour
@@ -271,6 +275,8 @@ Parametri leggiParametri(const QStringList& a) {
             p.compressione = a[i + 1].toDouble();
         else if (a[i] == QLatin1String("--fili"))
             p.fili = a[i + 1].toInt();
+        else if (a[i] == QLatin1String("--pooler"))
+            p.pooler = std::max(0, a[i + 1].toInt());
     }
     p.fili = std::max(1, std::min(p.fili, p.postazioni));
     return p;
@@ -286,15 +292,23 @@ int main(int argc, char** argv) {
     std::unique_ptr<test::ClusterPostgres> cluster;
     IndirizzoArchivio indirizzo =
         IndirizzoArchivio::sqlite(cartella.filePath(QStringLiteral("ZentorivalExplorer.mdb")));
+    const bool pooler = server && p.pooler > 0;
     try {
+        alzaLimiteFile(); // before the pooler starts: it inherits the limit
         if (server) {
-            cluster = std::make_unique<test::ClusterPostgres>(p.postazioni + 20);
+            cluster =
+                std::make_unique<test::ClusterPostgres>((pooler ? p.pooler : p.postazioni) + 20);
             indirizzo = cluster->creaDatabase(QStringLiteral("zentorival"));
         }
         preparaUtenti(indirizzo, p.postazioni);
         const double prima = sommaSaldi(indirizzo);
+        // The balances are read on the server itself, the workstations work through the pooler.
+        const IndirizzoArchivio diretto = indirizzo;
+        if (pooler) {
+            cluster->avviaPooler(p.pooler, p.postazioni + 10);
+            indirizzo = cluster->attraversoPooler(indirizzo);
+        }
 
-        alzaLimiteFile();
         std::vector<Misure> misure(static_cast<size_t>(p.fili));
         std::vector<std::thread> fili;
         std::latch pronti(p.fili);
@@ -312,7 +326,9 @@ int main(int argc, char** argv) {
         // Memory with every workstation still connected after its work (each server process
         // has grown its caches by then).
         finiti.wait();
-        const long memoriaServer = server ? memoriaAlbero(cluster->pid()) : 0;
+        const long memoriaServer = server ? memoriaAlbero(cluster->pid()) +
+                                                (pooler ? memoriaAlbero(cluster->pidPooler()) : 0)
+                                          : 0;
         const long memoriaProgramma = memoriaAlbero(QCoreApplication::applicationPid());
         fine.set_value();
         for (std::thread& t : fili)
@@ -320,11 +336,14 @@ int main(int argc, char** argv) {
         Misure tutte;
         for (const Misure& m : misure)
             tutte.unisci(m);
-        const double dopo = sommaSaldi(indirizzo);
+        const double dopo = sommaSaldi(diretto);
 
         std::printf("motore %s, %d postazioni, %.1f minuti simulati, compressione %.0fx, %d fili\n",
                     server ? "postgresql" : "sqlite", p.postazioni, p.minuti, p.compressione,
                     p.fili);
+        if (pooler)
+            std::printf("attraverso PgBouncer, per transazione, su %d connessioni al server\n",
+                        p.pooler);
         std::printf("%-10s %8s %10s %10s %10s %7s\n", "operazione", "numero", "p50 ms", "p99 ms",
                     "max ms", "errori");
         int errori = 0;
@@ -342,9 +361,9 @@ int main(int argc, char** argv) {
         const bool esatto = std::abs(variazione - addebitato) < 0.00005;
         std::printf("ritardo massimo del simulatore: %.0f ms\n", tutte.ritardoMassimo);
         if (server)
-            std::printf("memoria alla fine, ancora collegati: server %.0f MB (%.0f kB per "
-                        "connessione), questo programma %.0f MB (%.0f kB per postazione)\n",
-                        static_cast<double>(memoriaServer) / 1024,
+            std::printf("memoria alla fine, ancora collegati: server%s %.0f MB (%.0f kB per "
+                        "postazione), questo programma %.0f MB (%.0f kB per postazione)\n",
+                        pooler ? " e pooler" : "", static_cast<double>(memoriaServer) / 1024,
                         static_cast<double>(memoriaServer) / p.postazioni,
                         static_cast<double>(memoriaProgramma) / 1024,
                         static_cast<double>(memoriaProgramma) / p.postazioni);

@@ -99,13 +99,14 @@ QSqlQuery& Archivio::prepara(const QString& sql) {
     if (!m_aperto || !db.isOpen())
         throw ErroreArchivio("Connessione all'archivio non aperta");
     m_daVerificare = false;
-    if (m_indirizzo.pooler && !m_transazione) {
-        iniziaTransazione();
-        m_implicita = true;
-    }
     const auto trovata = m_istruzioni.find(sql);
     if (trovata != m_istruzioni.end())
         return trovata->second;
+    if (m_indirizzo.pooler) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        return m_istruzioni.emplace(sql, std::move(query)).first->second;
+    }
     try {
         return m_istruzioni.emplace(sql, preparaQuery(db, sql)).first->second;
     } catch (const ErroreArchivio&) {
@@ -114,20 +115,20 @@ QSqlQuery& Archivio::prepara(const QString& sql) {
     }
 }
 
-template <typename F> auto Archivio::riprova(F istruzione) -> decltype(istruzione()) {
+template <typename F> auto Archivio::riprova(F passo) -> decltype(passo()) {
     if (!std::exchange(m_daVerificare, false))
-        return istruzione();
+        return passo();
     try {
-        return istruzione();
+        return passo();
     } catch (const ErroreArchivio&) {
         // Most likely the server ended the idle connection; a genuine error comes back again.
     }
     riconnetti();
-    return istruzione();
+    return passo();
 }
 
 template <typename F> auto Archivio::scrittura(F corpo) -> decltype(corpo()) {
-    if (!m_indirizzo.pooler || (m_transazione && !m_implicita))
+    if (!m_indirizzo.pooler || m_transazione)
         return corpo();
     iniziaTransazione();
     try {
@@ -144,11 +145,6 @@ template <typename F> auto Archivio::scrittura(F corpo) -> decltype(corpo()) {
     }
 }
 
-void Archivio::rilasciaIstruzioni() {
-    if (m_indirizzo.pooler)
-        m_istruzioni.clear();
-}
-
 void Archivio::riconnetti() {
     scollega();
     QSqlDatabase db = connessione(m_nomeConnessione);
@@ -156,14 +152,24 @@ void Archivio::riconnetti() {
     m_aperto = true;
 }
 
-QSqlQuery& Archivio::leggi(const QString& sql, const QList<std::pair<QString, QVariant>>& valori) {
-    return riprova([&]() -> QSqlQuery& {
-        QSqlQuery& query = prepara(sql);
+QSqlQuery& Archivio::istruzione(const QString& sql, const Valori& valori) {
+    QSqlQuery& query = prepara(sql);
+    if (!m_indirizzo.pooler) {
         for (const auto& [nome, valore] : valori)
             query.bindValue(nome, valore);
         esegui(query);
         return query;
-    });
+    }
+    const QString testo = testoConValori(sql, valori, *connessione(m_nomeConnessione).driver());
+    if (!query.exec(testo)) {
+        m_guasta = true;
+        throw ErroreArchivio(testoErroreSql(query.lastError()).toStdString());
+    }
+    return query;
+}
+
+QSqlQuery& Archivio::leggi(const QString& sql, const Valori& valori) {
+    return riprova([&]() -> QSqlQuery& { return istruzione(sql, valori); });
 }
 
 void Archivio::eseguiDiretto(const QString& sql) {
@@ -222,24 +228,12 @@ void Archivio::apri() {
 }
 
 void Archivio::chiudi() {
-    if (m_implicita && !m_guasta) {
-        try {
-            conferma(); // only reads ran in it
-        } catch (const ErroreArchivio&) {
-            // m_guasta is set: the connection goes below.
-        }
-    }
     if (QSqlDatabase db = connessione(m_nomeConnessione); db.isOpen() && m_transazione) {
-        // A failed transaction through a pooler is ended by dropping the connection below.
-        if (!m_indirizzo.pooler || !m_guasta) {
-            rilasciaIstruzioni();
-            QSqlQuery annulla(db);
-            if (!annulla.exec(QStringLiteral("ROLLBACK")))
-                m_guasta = true;
-        }
+        QSqlQuery annulla(db);
+        if (!annulla.exec(QStringLiteral("ROLLBACK")))
+            m_guasta = true;
     }
     m_transazione = false;
-    m_implicita = false;
     m_aperto = false;
     // The server connection is kept for the next operation unless it failed.
     if (!m_motore.server() || m_guasta)
@@ -248,15 +242,12 @@ void Archivio::chiudi() {
 
 void Archivio::scollega() {
     m_daVerificare = false;
-    // Through a pooler the transaction ends with the connection: a ROLLBACK would hand the
-    // server connection back with this connection's statements still prepared on it.
-    if (!m_indirizzo.pooler) {
+    {
         QSqlDatabase db = connessione(m_nomeConnessione);
         if (db.isOpen() && m_transazione)
             QSqlQuery(QStringLiteral("ROLLBACK"), db);
     }
     m_transazione = false;
-    m_implicita = false;
     m_aperto = false;
     m_guasta = false;
     if (m_motore.server() && !m_istruzioni.empty()) {
@@ -277,8 +268,6 @@ bool Archivio::aperto() const {
 }
 
 void Archivio::iniziaTransazione() {
-    if (m_implicita)
-        conferma(); // the reads' own transaction
     riprova([this] { eseguiDiretto(m_motore.inizioTransazione()); });
     m_transazione = true;
     if (m_indirizzo.pooler)
@@ -287,10 +276,8 @@ void Archivio::iniziaTransazione() {
 }
 
 void Archivio::conferma() {
-    rilasciaIstruzioni();
     eseguiDiretto(QStringLiteral("COMMIT"));
     m_transazione = false;
-    m_implicita = false;
     m_chiusurePresenti = m_chiusurePresenti || std::exchange(m_chiusureDaConfermare, false);
 }
 
@@ -298,12 +285,6 @@ void Archivio::annulla() {
     if (!m_transazione)
         return;
     m_transazione = false;
-    m_implicita = false;
-    if (m_indirizzo.pooler && m_guasta) {
-        riconnetti(); // see scollega()
-        return;
-    }
-    rilasciaIstruzioni();
     eseguiDiretto(QStringLiteral("ROLLBACK"));
 }
 
@@ -350,13 +331,13 @@ bool Archivio::UtenteGiaConnesso(qint32 idUtente) {
 
 qint32 Archivio::aggiungiSessione(qint32 idUtente, const QDateTime& inizio, const QString& host) {
     return scrittura([&] {
-        QSqlQuery& q = prepara(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
-                                              "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
-                               m_motore.restituisci(QStringLiteral("IDSessione")));
-        q.bindValue(QStringLiteral(":id"), idUtente);
-        q.bindValue(QStringLiteral(":inizio"), testoDataOra(inizio));
-        q.bindValue(QStringLiteral(":host"), host);
-        esegui(q);
+        QSqlQuery& q =
+            istruzione(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Host, "
+                                      "SessioneAperta) VALUES (:id, :inizio, :host, 1)") +
+                           m_motore.restituisci(QStringLiteral("IDSessione")),
+                       {{QStringLiteral(":id"), idUtente},
+                        {QStringLiteral(":inizio"), testoDataOra(inizio)},
+                        {QStringLiteral(":host"), host}});
         const qint32 id = m_motore.idInserito(q).toInt();
         q.finish();
         return id;
@@ -370,12 +351,10 @@ bool Archivio::chiudiSessione(qint32 idSessione, qint32 idUtente, const QDateTim
                                      ":log WHERE IDSessione = :sessione AND IDUtente = :utente");
         if (soloSeAperta)
             sql += QStringLiteral(" AND COALESCE(SessioneAperta, 0) <> 0");
-        QSqlQuery& q = prepara(sql);
-        q.bindValue(QStringLiteral(":fine"), testoDataOra(fine));
-        q.bindValue(QStringLiteral(":log"), log);
-        q.bindValue(QStringLiteral(":sessione"), idSessione);
-        q.bindValue(QStringLiteral(":utente"), idUtente);
-        esegui(q);
+        QSqlQuery& q = istruzione(sql, {{QStringLiteral(":fine"), testoDataOra(fine)},
+                                        {QStringLiteral(":log"), log},
+                                        {QStringLiteral(":sessione"), idSessione},
+                                        {QStringLiteral(":utente"), idUtente}});
         return q.numRowsAffected() > 0;
     });
 }
@@ -406,20 +385,18 @@ bool Archivio::segnaVoceGiornale(const QString& idVoce, const QDateTime& adesso)
     if (!m_transazione)
         throw ErroreArchivio("Registrazione di una chiusura fuori da una transazione");
     assicuraTabellaChiusure();
-    QSqlQuery& cerca = prepara(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
-                                              "WHERE IDVoce = :id"));
-    cerca.bindValue(QStringLiteral(":id"), idVoce);
-    esegui(cerca);
+    QSqlQuery& cerca = istruzione(QStringLiteral("SELECT 1 FROM ChiusureApplicate "
+                                                 "WHERE IDVoce = :id"),
+                                  {{QStringLiteral(":id"), idVoce}});
     const bool giaSegnata = cerca.next();
     cerca.finish();
     if (giaSegnata)
         return false;
-    QSqlQuery& scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate "
-                                               "(IDVoce, Applicata) VALUES "
-                                               "(:id, :quando)"));
-    scrivi.bindValue(QStringLiteral(":id"), idVoce);
-    scrivi.bindValue(QStringLiteral(":quando"), testoDataOra(adesso));
-    esegui(scrivi);
+    QSqlQuery& scrivi = istruzione(
+        QStringLiteral("INSERT INTO ChiusureApplicate "
+                       "(IDVoce, Applicata) VALUES "
+                       "(:id, :quando)"),
+        {{QStringLiteral(":id"), idVoce}, {QStringLiteral(":quando"), testoDataOra(adesso)}});
     scrivi.finish();
     return true;
 }
@@ -433,21 +410,20 @@ void Archivio::segnaAddebitatoFino(const QString& idAddebiti, const QDateTime& f
     if (!m_transazione)
         throw ErroreArchivio("Registrazione di un addebito fuori da una transazione");
     assicuraTabellaChiusure();
-    QSqlQuery& scrivi = prepara(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
-                                               "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
-                                               "DO UPDATE SET Applicata = excluded.Applicata"));
-    scrivi.bindValue(QStringLiteral(":id"), idAddebiti);
-    scrivi.bindValue(QStringLiteral(":fino"), fino.toString(formatoAddebitatoFino));
-    esegui(scrivi);
+    QSqlQuery& scrivi =
+        istruzione(QStringLiteral("INSERT INTO ChiusureApplicate (IDVoce, Applicata) "
+                                  "VALUES (:id, :fino) ON CONFLICT (IDVoce) "
+                                  "DO UPDATE SET Applicata = excluded.Applicata"),
+                   {{QStringLiteral(":id"), idAddebiti},
+                    {QStringLiteral(":fino"), fino.toString(formatoAddebitatoFino)}});
     scrivi.finish();
 }
 
 std::optional<QDateTime> Archivio::addebitatoFino(const QString& idAddebiti) {
     assicuraTabellaChiusure();
     QSqlQuery& cerca =
-        prepara(QStringLiteral("SELECT Applicata FROM ChiusureApplicate WHERE IDVoce = :id"));
-    cerca.bindValue(QStringLiteral(":id"), idAddebiti);
-    esegui(cerca);
+        istruzione(QStringLiteral("SELECT Applicata FROM ChiusureApplicate WHERE IDVoce = :id"),
+                   {{QStringLiteral(":id"), idAddebiti}});
     const QString testo = cerca.next() ? cerca.value(0).toString() : QString();
     cerca.finish();
     const QDateTime fino = QDateTime::fromString(testo, formatoAddebitatoFino);
@@ -476,10 +452,8 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
     if (!unaIstruzione.isEmpty()) {
         // One statement is atomic by itself: no transaction of its own is needed.
         return scrittura([&] {
-            QSqlQuery& q = prepara(unaIstruzione);
-            q.bindValue(QStringLiteral(":importo"), importo);
-            q.bindValue(QStringLiteral(":id"), idUtente);
-            esegui(q);
+            QSqlQuery& q = istruzione(unaIstruzione, {{QStringLiteral(":importo"), importo},
+                                                      {QStringLiteral(":id"), idUtente}});
             std::optional<double> saldo;
             if (q.next())
                 saldo = q.value(0).toDouble();
@@ -493,11 +467,10 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
         iniziaTransazione();
     try {
         QSqlQuery& lettura =
-            prepara(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
-                    m_motore.ordineRighe(QStringLiteral("IDUtente")) + QStringLiteral(" LIMIT 1") +
-                    m_motore.bloccoRiga());
-        lettura.bindValue(QStringLiteral(":id"), idUtente);
-        esegui(lettura);
+            istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
+                           m_motore.ordineRighe(QStringLiteral("IDUtente")) +
+                           QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
+                       {{QStringLiteral(":id"), idUtente}});
         if (!lettura.next()) {
             if (propria)
                 annulla();
@@ -507,12 +480,10 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
         if (azzeraSeNegativo && saldo < 0)
             saldo = 0;
         lettura.finish();
-        QSqlQuery& scrivi = prepara(QStringLiteral("UPDATE Utenti SET Saldo = "
-                                                   ":saldo WHERE IDUtente = "
-                                                   ":id"));
-        scrivi.bindValue(QStringLiteral(":saldo"), saldo);
-        scrivi.bindValue(QStringLiteral(":id"), idUtente);
-        esegui(scrivi);
+        istruzione(QStringLiteral("UPDATE Utenti SET Saldo = "
+                                  ":saldo WHERE IDUtente = "
+                                  ":id"),
+                   {{QStringLiteral(":saldo"), saldo}, {QStringLiteral(":id"), idUtente}});
         if (propria)
             conferma();
         return saldo;

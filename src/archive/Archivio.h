@@ -27,12 +27,12 @@ public:
 // the operation's first statement, which has no effect yet (BEGIN or a read): it is sent once
 // more on a new connection. A statement failing later fails its operation; that connection is
 // dropped at closing and the next operation opens afresh.
-// Through a transaction pooler (`IndirizzoArchivio::pooler`) each transaction may run on a
-// different server connection, so statements live only inside one: a statement outside the
-// caller's transaction opens one (reads: ended by the next transaction or the closing; writes:
-// committed at once, as without a pooler), and every prepared statement is released before
-// the transaction ends. A transaction that failed is not ended on the server: the connection
-// to the pooler is dropped instead, and the pooler closes that server connection with it.
+// Through a transaction pooler (`IndirizzoArchivio::pooler`) each transaction, or statement
+// outside one, may run on a different server connection, so nothing may be left on one: no
+// statement is prepared on the server (each is sent with its values written in by the driver,
+// as Qt's PostgreSQL driver sends a prepared statement's values anyway), the settings the
+// direct connection makes once are made in every transaction, and a write outside the caller's
+// transaction gets one of its own, committed at once.
 class Archivio {
 public:
     static constexpr const char* nomeFile = "ZentorivalExplorer.mdb";
@@ -102,17 +102,20 @@ public:
 
 private:
     // The statement prepared on the open connection, kept until the connection closes (on the
-    // server across operations): a reference, valid until the next apri().
+    // server across operations): a reference, valid until the next apri(). Through a pooler it
+    // is not prepared: see istruzione().
     QSqlQuery& prepara(const QString& sql);
-    // Prepares, binds and runs a statement that only reads; see riprova().
-    QSqlQuery& leggi(const QString& sql, const QList<std::pair<QString, QVariant>>& valori = {});
+    using Valori = QList<std::pair<QString, QVariant>>; // placeholder (":name"), value
+    // Runs the statement with its values: prepared and bound, or through a pooler written out.
+    QSqlQuery& istruzione(const QString& sql, const Valori& valori = {});
+    // istruzione() for a statement that only reads; see riprova().
+    QSqlQuery& leggi(const QString& sql, const Valori& valori = {});
     // Runs `istruzione`; when it was the first statement on a kept server connection and failed,
     // runs it once more on a new connection. Only for statements without effect when they fail.
-    template <typename F> auto riprova(F istruzione) -> decltype(istruzione());
+    template <typename F> auto riprova(F passo) -> decltype(passo());
     // Runs a write; through a pooler and outside the caller's transaction, in one of its own.
     template <typename F> auto scrittura(F corpo) -> decltype(corpo());
-    // Through a pooler: the statements go before their transaction ends (Qt releases each).
-    void rilasciaIstruzioni();
+
     void riconnetti();
     void assicuraTabellaChiusure(); // ChiusureApplicate, created when missing
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
@@ -128,7 +131,6 @@ private:
     bool m_aperto = false; // between apri() and chiudi()
     bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
-    bool m_implicita = false; // pooler: the open transaction was begun by a read, not the caller
     bool m_chiusurePresenti = false;     // ChiusureApplicate is known to exist
     bool m_chiusureDaConfermare = false; // created in the open transaction
     bool m_daVerificare = false; // kept server connection, no statement sent yet in this operation

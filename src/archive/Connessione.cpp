@@ -4,6 +4,9 @@
 #include "archive/Motore.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <algorithm>
 
 namespace zt {
 
@@ -60,6 +63,47 @@ QSqlQuery esegui(QSqlDatabase& db, const QString& sql) {
     if (!query.exec(sql))
         throw ErroreArchivio(testoErroreSql(query.lastError()).toStdString());
     return query;
+}
+
+QString testoConValori(const QString& sql, const QList<std::pair<QString, QVariant>>& valori,
+                       const QSqlDriver& driver) {
+    const auto lettera = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    QString testo;
+    testo.reserve(sql.size() + 64);
+    QChar virgolette; // the quote the text is inside of, or none
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!virgolette.isNull()) {
+            if (c == virgolette)
+                virgolette = QChar(); // a doubled quote closes and opens again: same result
+            testo += c;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            virgolette = c;
+            testo += c;
+            continue;
+        }
+        const bool segnaposto = c == u':' && i + 1 < sql.size() && lettera(sql.at(i + 1)) &&
+                                !sql.at(i + 1).isDigit() && (i == 0 || sql.at(i - 1) != u':');
+        if (!segnaposto) {
+            testo += c;
+            continue;
+        }
+        qsizetype fine = i + 1;
+        while (fine < sql.size() && lettera(sql.at(fine)))
+            ++fine;
+        const QStringView nome = QStringView(sql).mid(i, fine - i);
+        const auto trovato = std::find_if(valori.begin(), valori.end(),
+                                          [&](const auto& v) { return v.first == nome; });
+        if (trovato == valori.end())
+            throw ErroreArchivio("Valore mancante per " + nome.toString().toStdString());
+        QSqlField campo(QString(), trovato->second.metaType());
+        campo.setValue(trovato->second);
+        testo += driver.formatValue(campo);
+        i = fine - 1;
+    }
+    return testo;
 }
 
 } // namespace zt

@@ -30,4 +30,11 @@ QSqlQuery preparaQuery(QSqlDatabase& db, const QString& sql);
 // Runs a statement without parameters, unprepared.
 QSqlQuery esegui(QSqlDatabase& db, const QString& sql);
 
+// `sql` with each ":name" placeholder replaced by its value of `valori` as the driver writes
+// values into a statement: Qt's PostgreSQL driver sends a prepared statement's values exactly so
+// (EXECUTE name ('value', ...)). Placeholders inside quotes and "::" casts are left alone; a
+// placeholder without a value throws ErroreArchivio.
+QString testoConValori(const QString& sql, const QList<std::pair<QString, QVariant>>& valori,
+                       const QSqlDriver& driver);
+
 } // namespace zt

@@ -76,7 +76,8 @@ void apriPostgres(QSqlDatabase& db, const IndirizzoArchivio& a) {
         return;
     try {
         for (const auto& [nome, valore] : impostazioniServer)
-            esegui(db, QStringLiteral("SET %1 = %2").arg(QLatin1String(nome), QLatin1String(valore)));
+            esegui(db,
+                   QStringLiteral("SET %1 = %2").arg(QLatin1String(nome), QLatin1String(valore)));
     } catch (const ErroreArchivio& e) {
         nonAperto(db, a, QString::fromUtf8(e.what()));
     }

@@ -600,7 +600,15 @@ private slots:
     // login window, is debited, the server restarts during his session, and he leaves with
     // "Uscita": the session row on the server was opened, closed and charged once for its time.
     // The password shows on no command line, environment, log or other file on the way.
+    // Once with its own server connection, once through PgBouncer pooling by transaction.
+    void accessoEUscitaSulServer_data() {
+        QTest::addColumn<bool>("pooler");
+        QTest::newRow("connessione propria") << false;
+        QTest::newRow("attraverso pgbouncer") << true;
+    }
+
     void accessoEUscitaSulServer() {
+        QFETCH(bool, pooler);
         test::ClusterPostgres cluster;
         const QByteArray password(test::ClusterPostgres::password);
         // Every statement and connection goes to the server's log, which must not show it.
@@ -623,6 +631,8 @@ private slots:
         c.sostituzioni = {{"Motore=", "postgresql"},
                           {"Server=", "127.0.0.1"},
                           {"Porta=", QByteArray::number(cluster.porta())}};
+        if (pooler)
+            c.sostituzioni.append({"PortaPooler=", QByteArray::number(cluster.avviaPooler(2, 20))});
         c.uscita = c.postazione.dir.filePath(QStringLiteral("uscita.txt"));
         // The archive folder keeps only the shared settings of the demo.
         QVERIFY(c.avvia(m_display, Guasto::Nessuno,
@@ -639,7 +649,9 @@ private slots:
         unsigned long finestra = 0;
         QTRY_VERIFY_WITH_TIMEOUT((finestra = cercaFinestra(m_display, "Mario Rossi")) != 0, 60000);
         // Client, browser and server at work: the password is in none of their command lines.
-        QCOMPARE(processiCon(albero(c.explorer.processId()) + albero(cluster.pid()), password),
+        QCOMPARE(processiCon(albero(c.explorer.processId()) + albero(cluster.pid()) +
+                                 (pooler ? albero(cluster.pidPooler()) : QList<qint64>()),
+                             password),
                  QStringList());
 
         // Right after the first periodic debit, so that the next one is far: the server
@@ -668,6 +680,9 @@ private slots:
         QVERIFY(c.explorer.waitForFinished(60000));
         QVERIFY(cluster.registro().contains("UPDATE"));
         QVERIFY(!cluster.registro().contains(password));
+        QVERIFY(!cluster.registroPooler().contains(password));
+        // The workstation did go through the pooler.
+        QCOMPARE(cluster.registroPooler().contains("login attempt"), pooler);
         // The installation file is the one place of the password.
         QCOMPARE(fileCon(c.postazione.dir.path(), password),
                  QStringList{c.postazione.dir.filePath(QStringLiteral("installazione.ini"))});

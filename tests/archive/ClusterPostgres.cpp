@@ -41,10 +41,12 @@ void cedi(const QString& percorso) {
         fallisci(QStringLiteral("chown %1 non riuscito").arg(percorso));
 }
 
-// Runs `sql` on a connection of its own; names and values come from test code.
-void esegui(const QString& utente, const QString& password, int porta, const QString& database,
-            const QStringList& istruzioni) {
+// Runs `sql` on a connection of its own; names and values come from test code. Gives the first
+// value the last statement returned.
+QVariant esegui(const QString& utente, const QString& password, int porta, const QString& database,
+                const QStringList& istruzioni) {
     const QString nome = nuovoNomeConnessione(QStringLiteral("zt_cluster_"));
+    QVariant valore;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
         db.setHostName(QStringLiteral("127.0.0.1"));
@@ -69,10 +71,12 @@ void esegui(const QString& utente, const QString& password, int porta, const QSt
                 QSqlDatabase::removeDatabase(nome);
                 fallisci(sql + QStringLiteral(": ") + testo);
             }
+            valore = q.next() ? q.value(0) : QVariant();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
+    return valore;
 }
 
 QString identificatore(const QString& nome) {
@@ -189,9 +193,9 @@ void ClusterPostgres::comando(const QString& programma, const QStringList& argom
                           QString::fromLocal8Bit(registro())));
 }
 
-void ClusterPostgres::comeAmministratore(const QString& sql) {
-    esegui(QStringLiteral("postgres"), m_passwordAmministratore, m_porta,
-           QStringLiteral("postgres"), {sql});
+QVariant ClusterPostgres::comeAmministratore(const QString& sql) {
+    return esegui(QStringLiteral("postgres"), m_passwordAmministratore, m_porta,
+                  QStringLiteral("postgres"), {sql});
 }
 
 IndirizzoArchivio ClusterPostgres::creaDatabase(const QString& nome) {
@@ -225,6 +229,12 @@ int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
     comando(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("mkdir -p \"$1\""),
                                      QStringLiteral("-"), cartella});
     const QString utenti = cartella + QStringLiteral("/utenti.txt");
+    // The role's SCRAM secret, not its password: with it the pooler checks the workstations and
+    // passes their proof on to the server.
+    const QString segreto =
+        comeAmministratore(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = '%1'")
+                               .arg(QLatin1String(ruolo)))
+            .toString();
     const QString configurazione = cartella + QStringLiteral("/pgbouncer.ini");
     for (int tentativo = 0; m_pidPooler == 0; ++tentativo) {
         const int porta = portaLibera();
@@ -232,9 +242,9 @@ int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
             QFile u(utenti);
             QFile c(configurazione);
             if (!u.open(QIODevice::WriteOnly) ||
-                u.write(QStringLiteral("\"%1\" \"%2\"\n")
-                            .arg(QLatin1String(ruolo), QLatin1String(password))
-                            .toUtf8()) < 0 ||
+                u.write(
+                    QStringLiteral("\"%1\" \"%2\"\n").arg(QLatin1String(ruolo), segreto).toUtf8()) <
+                    0 ||
                 !c.open(QIODevice::WriteOnly) ||
                 c.write(QStringLiteral("[databases]\n* = host=127.0.0.1 port=%1\n"
                                        "[pgbouncer]\nlisten_addr = 127.0.0.1\nlisten_port = %2\n"
@@ -256,7 +266,12 @@ int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
             for (const QString& p : {cartella, utenti, configurazione})
                 cedi(p);
         try {
-            comando(QStringLiteral("/usr/sbin/pgbouncer"), {QStringLiteral("-d"), configurazione});
+            // runuser's session starts again from the default soft limit on open files; each
+            // client is one, so the pooler takes the hard limit.
+            comando(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("ulimit -n \"$(ulimit -Hn)\" && exec \"$0\" -d \"$1\""),
+                     QStringLiteral("/usr/sbin/pgbouncer"), configurazione});
         } catch (const std::runtime_error&) {
             if (tentativo >= 3)
                 throw;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 namespace zt::test {
@@ -36,8 +37,8 @@ public:
     QByteArray registro() const;
     // The server's main process (postmaster), parent of every server process.
     qint64 pid() const;
-    // Runs a statement as the superuser on the "postgres" database.
-    void comeAmministratore(const QString& sql);
+    // Runs a statement as the superuser on the "postgres" database; gives its first value.
+    QVariant comeAmministratore(const QString& sql);
 
     // Starts PgBouncer in front of the server, pooling by transaction with at most
     // `connessioniServer` server connections for up to `clienti` clients; stopped before the
@@ -46,6 +47,8 @@ public:
     int avviaPooler(int connessioniServer, int clienti);
     // `diretto` (a database of this cluster) reached through the pooler.
     IndirizzoArchivio attraversoPooler(IndirizzoArchivio diretto) const;
+    // The pooler's process (0: not started).
+    qint64 pidPooler() const { return m_pidPooler; }
     // The pooler's own log so far.
     QByteArray registroPooler() const;
 

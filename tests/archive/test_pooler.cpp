@@ -1,6 +1,7 @@
 #include "Archivi.h"
 #include "ClusterPostgres.h"
 #include "archive/Archivio.h"
+#include "archive/Connessione.h"
 #include "archive/Schema.h"
 
 #include <QDateTime>
@@ -28,6 +29,10 @@ private slots:
     void scritturaFuoriTransazioneConfermataSubito();
     void impostazioniDellaTransazione();
     void soloLePostazioniPassanoDalPooler();
+    void valoriScrittiNelTesto_data();
+    void valoriScrittiNelTesto();
+    void valoriCheTornanoUguali_data();
+    void valoriCheTornanoUguali();
 
 private:
     // Holds both server connections with a transaction each and checks that neither has a
@@ -163,10 +168,10 @@ void TestPooler::scritturaFuoriTransazioneConfermataSubito() {
         archivio.aggiungiSessione(1, QDateTime::currentDateTime(), QStringLiteral("PC"));
     QCOMPARE(archivio.addebita(1, 4), 6.0);
     ConnessioneGrezza altro(m_diretto);
-    QCOMPARE(altro.valore(QStringLiteral("SELECT count(*) FROM Sessioni WHERE IDSessione = %1")
-                              .arg(id))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        altro.valore(QStringLiteral("SELECT count(*) FROM Sessioni WHERE IDSessione = %1").arg(id))
+            .toInt(),
+        1);
     QCOMPARE(altro.valore(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = 1")).toDouble(),
              6.0);
     archivio.chiudi();
@@ -202,6 +207,73 @@ void TestPooler::soloLePostazioniPassanoDalPooler() {
     impostazioni.portaPooler = 0;
     QVERIFY(!IndirizzoArchivio::postazione(impostazioni, QStringLiteral("p")).pooler);
     QCOMPARE(IndirizzoArchivio::postazione(impostazioni, QStringLiteral("p")).porta, 5432);
+}
+
+using Valori = QList<std::pair<QString, QVariant>>;
+
+void TestPooler::valoriScrittiNelTesto_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<Valori>("valori");
+    QTest::addColumn<QString>("atteso"); // empty: refused
+
+    const Valori id{{":id", 7}};
+    QTest::newRow("intero") << "SELECT 1 WHERE IDUtente = :id" << id
+                            << "SELECT 1 WHERE IDUtente = 7";
+    QTest::newRow("nomi che iniziano uguali")
+        << ":id, :idx, :id_2" << Valori{{":idx", 2}, {":id", 1}, {":id_2", 3}} << "1, 2, 3";
+    QTest::newRow("apice nel testo")
+        << "x = :t" << Valori{{":t", QStringLiteral("l'uno")}} << "x = 'l''uno'";
+    QTest::newRow("segnaposto tra apici lasciato")
+        << "':id', \":id\", :id" << id << "':id', \":id\", 7";
+    QTest::newRow("apici raddoppiati") << "'a'':id' || :id" << id << "'a'':id' || 7";
+    QTest::newRow("conversione con due punti") << "x::text = :id" << id << "x::text = 7";
+    QTest::newRow("ora senza segnaposto") << "'12:30:00' < :id" << id << "'12:30:00' < 7";
+    QTest::newRow("decimale") << ":v" << Valori{{":v", 0.1 + 0.2}} << "0.30000000000000004";
+    QTest::newRow("nullo") << ":v" << Valori{{":v", QVariant()}} << "NULL";
+    QTest::newRow("valore mancante") << "WHERE a = :a AND b = :b" << Valori{{":a", 1}} << "";
+    QTest::newRow("iniettare non si può")
+        << "WHERE Login = :l" << Valori{{":l", QStringLiteral("x' OR '1'='1")}}
+        << "WHERE Login = 'x'' OR ''1''=''1'";
+}
+
+// As the driver writes values, with what is not a placeholder left as it is.
+void TestPooler::valoriScrittiNelTesto() {
+    QFETCH(QString, sql);
+    QFETCH(Valori, valori);
+    QFETCH(QString, atteso);
+    ConnessioneGrezza db(m_pooler);
+    if (atteso.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(ErroreArchivio, testoConValori(sql, valori, *db.db().driver()));
+        return;
+    }
+    QCOMPARE(testoConValori(sql, valori, *db.db().driver()), atteso);
+}
+
+void TestPooler::valoriCheTornanoUguali_data() {
+    QTest::addColumn<QVariant>("valore");
+    QTest::newRow("apici e barre") << QVariant(QStringLiteral("a'b\\'c\\\\'';--"));
+    QTest::newRow("dollari e punto e virgola")
+        << QVariant(QStringLiteral("$$; DROP TABLE Utenti; $x$"));
+    QTest::newRow("lettere accentate e simboli") << QVariant(QStringLiteral("perché € ½ 日本"));
+    QTest::newRow("segnaposto nel valore") << QVariant(QStringLiteral(":v :w"));
+    QTest::newRow("a capo e tabulazioni") << QVariant(QStringLiteral("a\r\n\tb"));
+    QTest::newRow("quattro decimali") << QVariant(1234.5678);
+    QTest::newRow("negativo") << QVariant(-0.0001);
+    QTest::newRow("intero grande") << QVariant(qint64(9007199254740993));
+}
+
+// Written into the statement and read back from the server, every value is itself: nothing in
+// it ends the text or changes the statement.
+void TestPooler::valoriCheTornanoUguali() {
+    QFETCH(QVariant, valore);
+    ConnessioneGrezza db(m_pooler);
+    const QString sql = testoConValori(QStringLiteral("SELECT :v, :w"),
+                                       {{QStringLiteral(":v"), valore}, {QStringLiteral(":w"), 1}},
+                                       *db.db().driver());
+    QSqlQuery q(db.db());
+    QVERIFY2(q.exec(sql) && q.next(), qPrintable(sql));
+    QCOMPARE(q.value(0).toString(), valore.toString());
+    QCOMPARE(q.value(1).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPooler)
