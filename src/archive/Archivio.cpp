@@ -268,10 +268,12 @@ bool Archivio::aperto() const {
 }
 
 void Archivio::iniziaTransazione() {
-    riprova([this] { eseguiDiretto(m_motore.inizioTransazione()); });
+    // Through a pooler the settings go with the BEGIN: one round trip, not two.
+    const QString inizio = m_indirizzo.pooler ? m_motore.inizioTransazione() + QStringLiteral("; ") +
+                                                    m_motore.impostazioniTransazione()
+                                              : m_motore.inizioTransazione();
+    riprova([&] { eseguiDiretto(inizio); });
     m_transazione = true;
-    if (m_indirizzo.pooler)
-        eseguiDiretto(m_motore.impostazioniTransazione());
     m_chiusureDaConfermare = false;
 }
 
