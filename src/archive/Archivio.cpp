@@ -269,9 +269,10 @@ bool Archivio::aperto() const {
 
 void Archivio::iniziaTransazione() {
     // Through a pooler the settings go with the BEGIN: one round trip, not two.
-    const QString inizio = m_indirizzo.pooler ? m_motore.inizioTransazione() + QStringLiteral("; ") +
-                                                    m_motore.impostazioniTransazione()
-                                              : m_motore.inizioTransazione();
+    const QString inizio = m_indirizzo.pooler
+                               ? m_motore.inizioTransazione() + QStringLiteral("; ") +
+                                     m_motore.impostazioniTransazione()
+                               : m_motore.inizioTransazione();
     riprova([&] { eseguiDiretto(inizio); });
     m_transazione = true;
     m_chiusureDaConfermare = false;
