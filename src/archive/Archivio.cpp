@@ -194,10 +194,6 @@ void Archivio::esegui(QSqlQuery& query) {
     }
 }
 
-void Archivio::impostaPercorsoFile(const QString& percorso) {
-    impostaIndirizzo(IndirizzoArchivio::sqlite(percorso));
-}
-
 void Archivio::impostaIndirizzo(const IndirizzoArchivio& indirizzo) {
     scollega();
     m_chiusurePresenti = false;

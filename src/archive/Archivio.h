@@ -47,7 +47,6 @@ public:
     const QString& percorsoFile() const { return m_indirizzo.percorsoFile; }
     const IndirizzoArchivio& indirizzo() const { return m_indirizzo; }
     const Motore& motore() const { return m_motore; }
-    void impostaPercorsoFile(const QString& percorso);         // closes first
     void impostaIndirizzo(const IndirizzoArchivio& indirizzo); // drops the connection first
 
     void apri();   // throws ErroreArchivio

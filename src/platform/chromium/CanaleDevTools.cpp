@@ -48,10 +48,6 @@ void CanaleDevTools::segnalaChiusura() {
     for (const auto& r : risposte)
         if (r)
             r({}, QStringLiteral("canale chiuso"));
-    if (!m_chiusuraSegnalata) {
-        m_chiusuraSegnalata = true;
-        emit interrotto();
-    }
 }
 
 void CanaleDevTools::scrivi(const QByteArray& dati) {

@@ -35,7 +35,6 @@ public:
 
 signals:
     void evento(const QString& metodo, const QJsonObject& parametri, const QString& sessione);
-    void interrotto();
 
 private:
     void leggiDisponibili();
@@ -52,7 +51,6 @@ private:
     std::deque<QJsonObject> m_messaggi;
     QHash<qint64, Risposta> m_risposte;
     qint64 m_prossimoId = 1;
-    bool m_chiusuraSegnalata = false;
     bool m_traccia = false; // every message on stderr, for diagnosing a browser's conduct
 };
 
