@@ -149,8 +149,10 @@ int avviaClient(int argc, char* argv[]) {
     // The platform services of the window and of the session.
     RegistroFile registro(installazione, &messaggi);
     segnaTempo("registro");
+    ChromiumBrowser browser(opzioniBrowser(installazione), messaggi);
+    // The lockdown hands the browser the look the login grants.
     CriteriWindows criteri(registro, client, config, versioneWindows);
-    ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);
+    criteri.collega(browser);
     segnaTempo("browser");
     ProcessiLinux processi(3000, installazione.avvioClienti);
     // One connection to the X server for the idle time, the folder windows and the lock.

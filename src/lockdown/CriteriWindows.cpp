@@ -3,6 +3,7 @@
 #include "config/IniFile.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "platform/browser/IBrowser.h"
 
 namespace zt {
 
@@ -165,6 +166,12 @@ void CriteriWindows::ApplicaRestrizioniSistema() {
 }
 
 void CriteriWindows::ApplicaRestrizioniBrowser(bool visualizzaBarraIndirizzi) {
+    // The same look the values below give the policies: the bookmarks bar shown, the address
+    // bar (and with it the menus) as the user's rights say, the shared home page.
+    if (m_browser)
+        m_browser->impostaAspetto({.paginaIniziale = m_config.HomePage,
+                                   .barraPreferiti = true,
+                                   .barraIndirizzi = visualizzaBarraIndirizzi});
     GruppoRegistro gruppo(m_registro);
     scriviNumeri(kRestrizioniBarre, {{"NoToolBarOptions", 1},
                                      {"NoLinksBar", 0},

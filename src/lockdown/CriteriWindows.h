@@ -9,12 +9,14 @@
 
 namespace zt {
 
+class IBrowser;
 class TClientConfig;
 class TConfig;
 
 // The account's policy values and browser settings in the registry store: captured once, the
 // logged-out restrictions at every start, the user's browser and drive values at every login,
-// and the workstation's own values written back at the close and at the end.
+// and the workstation's own values written back at the close and at the end. The browser
+// does not read the store: the look the login grants reaches it as an AspettoBrowser.
 // Keys that cannot be opened are skipped; a write that fails on an opened key throws
 // ErroreRegistro to the caller.
 class CriteriWindows final : public IRestrizioniUtente, public ICriteriSistema {
@@ -32,6 +34,10 @@ public:
     // `versioneWindows`: TClientConfig::VersioneWindows of the installation.
     CriteriWindows(IRegistro& registro, TClientConfig& client, const TConfig& config,
                    int versioneWindows);
+
+    // The browser that gets the look ApplicaRestrizioniBrowser grants; without one only the
+    // store is written.
+    void collega(IBrowser& browser) { m_browser = &browser; }
 
     void SalvaImpostazioniWindows() override;
     void ApplicaRestrizioniSistema() override;
@@ -63,6 +69,7 @@ private:
     TClientConfig& m_client;
     const TConfig& m_config;
     int m_versioneWindows;
+    IBrowser* m_browser = nullptr;
 };
 
 } // namespace zt

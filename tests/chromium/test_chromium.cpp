@@ -4,7 +4,6 @@
 #include "chromium/ServerProva.h"
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
-#include "platform/registry/IRegistro.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +15,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <map>
 
 using namespace zt;
 using namespace zt::test;
@@ -24,34 +22,6 @@ using namespace zt::test;
 namespace {
 
 constexpr int kAttesa = 60000;
-
-// The few registry values the browser reads, kept in memory.
-class RegistroProva final : public IRegistro {
-public:
-    std::map<QString, quint32> dword;
-    std::map<QString, QString> testi;
-    static QString chiave(const QString& k, const QString& n) { return (k + '|' + n).toLower(); }
-    bool puoAprire(RadiceRegistro, const QString&, bool) override { return true; }
-    QStringList sottochiavi(RadiceRegistro, const QString&) override { return {}; }
-    TipoValore tipo(RadiceRegistro, const QString&, const QString&) override {
-        return TipoValore::Nessuno;
-    }
-    std::optional<quint32> leggiDword(RadiceRegistro, const QString& k, const QString& n) override {
-        const auto it = dword.find(chiave(k, n));
-        return it == dword.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::optional<QString> leggiTesto(RadiceRegistro, const QString& k, const QString& n) override {
-        const auto it = testi.find(chiave(k, n));
-        return it == testi.end() ? std::nullopt : std::optional(it->second);
-    }
-    void scriviDword(RadiceRegistro, const QString& k, const QString& n, quint32 v) override {
-        dword[chiave(k, n)] = v;
-    }
-    void scriviTesto(RadiceRegistro, const QString& k, const QString& n, const QString& v,
-                     bool) override {
-        testi[chiave(k, n)] = v;
-    }
-};
 
 // Stands in for the page filter: a restricted user stays on the current site unless the
 // address is a favourite, which moves the site there. Records what the monitor reports.
@@ -105,7 +75,6 @@ class TestChromium : public QObject {
     std::unique_ptr<ServerProva> m_b;
     std::unique_ptr<QTemporaryDir> m_profili;
     FakeMessaggi m_messaggi;
-    RegistroProva m_registro;
     FiltroProva m_filtro;
     std::unique_ptr<ChromiumBrowser> m_browser;
     std::unique_ptr<QProcess> m_xvfb;
@@ -119,12 +88,12 @@ class TestChromium : public QObject {
     }
 
     ChromiumBrowser& browser(OpzioniChromium o) {
-        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi, &m_registro);
+        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi);
         m_browser->impostaGestori(m_filtro.gestori());
         return *m_browser;
     }
     ChromiumBrowser& browser() {
-        m_browser = std::make_unique<ChromiumBrowser>(opzioni(), m_messaggi, &m_registro);
+        m_browser = std::make_unique<ChromiumBrowser>(opzioni(), m_messaggi);
         m_browser->impostaGestori(m_filtro.gestori());
         return *m_browser;
     }
@@ -163,7 +132,6 @@ private slots:
         m_filtro.sito =
             QUrl(m_a->radice()).host() + ':' + QString::number(QUrl(m_a->radice()).port());
         m_messaggi.svuota();
-        m_registro = RegistroProva{};
         m_a->pagina(QStringLiteral("/"),
                     QStringLiteral("<html><head><title>Casa</title></head><body><h1>Casa</h1>"
                                    "<a id='altro' href='%1/pagina'>altro sito</a>"
@@ -219,7 +187,7 @@ private slots:
 
         auto o = opzioni();
         o.headless = false;
-        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi, &m_registro);
+        m_browser = std::make_unique<ChromiumBrowser>(o, m_messaggi);
         m_browser->impostaGestori(m_filtro.gestori());
         const qint64 app = apri(*m_browser, false, m_a->url("/"));
         const qint64 normale = apri(*m_browser, true, m_a->url("/seconda"));
@@ -383,7 +351,7 @@ private slots:
         QFETCH(QString, eseguibile);
         auto o = opzioni();
         o.eseguibile = eseguibile;
-        ChromiumBrowser b(o, m_messaggi, &m_registro);
+        ChromiumBrowser b(o, m_messaggi);
         try {
             apri(b, true, m_a->url("/"));
             QFAIL("nessun errore");
@@ -397,17 +365,12 @@ private slots:
     }
 
     void politicheEPreferitiNelProfilo() {
-        m_registro.scriviDword(RadiceRegistro::HKEY_CURRENT_USER,
-                               "Software\\Policies\\Microsoft\\Internet Explorer\\Toolbars\\"
-                               "Restrictions",
-                               "NoAddressBar", 1);
-        m_registro.scriviTesto(RadiceRegistro::HKEY_CURRENT_USER,
-                               "Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
-                               m_a->url("/seconda"), false);
         // The bookmarks are read back from the browser's own page.
         auto o = opzioni();
         o.pagineBrowserAmmesse = true;
         auto& b = browser(o);
+        // The look a user without the address bar gets at login.
+        b.impostaAspetto({.paginaIniziale = m_a->url("/seconda"), .barraIndirizzi = false});
         b.impostaPreferiti({{QStringLiteral("Sito è uno"), m_a->url("/")},
                             {QStringLiteral("Sito due"), m_b->url("/preferito")}});
         // No address bar by policy: an app-mode window even with menus, on the start page.

@@ -2,6 +2,7 @@
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
 #include "lockdown/CriteriWindows.h"
+#include "platform/browser/IBrowser.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
@@ -92,6 +93,30 @@ private slots:
         QCOMPARE(p.registro.leggiTesto(HKLM, estensione(QStringLiteral("{ext-1}")),
                                        QStringLiteral("default visible")),
                  QStringLiteral("No"));
+    }
+
+    // The browser gets at login the look the store's policy values describe, without reading
+    // the store.
+    void aspettoAlBrowser_data() {
+        QTest::addColumn<bool>("barra");
+        QTest::newRow("con barra degli indirizzi") << true;
+        QTest::newRow("senza barra degli indirizzi") << false;
+    }
+    void aspettoAlBrowser() {
+        QFETCH(bool, barra);
+        Postazione p;
+        FakeBrowser browser;
+        browser.aspetto = {QStringLiteral("http://prima/"), false, !barra};
+        C criteri(p.registro, p.client, p.config, 6);
+        criteri.collega(browser);
+        criteri.ApplicaRestrizioniBrowser(barra);
+        QCOMPARE(browser.aspetto.barraIndirizzi,
+                 p.n(C::kRestrizioniBarre, QStringLiteral("NoAddressBar")) == 0u);
+        QCOMPARE(browser.aspetto.barraPreferiti,
+                 p.n(C::kRestrizioniBarre, QStringLiteral("NoLinksBar")) == 0u);
+        QCOMPARE(browser.aspetto.paginaIniziale,
+                 p.t(C::kBrowserMain, QStringLiteral("Start Page")).value_or(QString()));
+        QCOMPARE(browser.aspetto, (AspettoBrowser{kHome, true, barra}));
     }
 
     void versione_data() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/browser/AspettoBrowser.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -42,6 +44,9 @@ public:
     virtual void impostaGestori(Gestori gestori) = 0;
     // Bookmarks to show in the next windows (the archive's favourites).
     virtual void impostaPreferiti(const QList<Preferito>& preferiti) = 0;
+    // The look the lockdown grants the user (bars, start page), for the windows opened from now
+    // on; what the profile holds (bookmarks bar, home page) reaches the next profile only.
+    virtual void impostaAspetto(const AspettoBrowser& aspetto) = 0;
     // Starts the browser when needed and opens a window on `url`; "menus shown" is a normal
     // window, otherwise an app-mode window. `poi` gets the window id, or nothing on failure.
     virtual void apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) = 0;
@@ -55,6 +60,7 @@ class FakeBrowser final : public IBrowser {
 public:
     Gestori gestori;
     QList<Preferito> preferiti;
+    AspettoBrowser aspetto;
     struct Apertura {
         bool mostraMenu;
         QString url;
@@ -67,6 +73,7 @@ public:
 
     void impostaGestori(Gestori g) override { gestori = std::move(g); }
     void impostaPreferiti(const QList<Preferito>& p) override { preferiti = p; }
+    void impostaAspetto(const AspettoBrowser& a) override { aspetto = a; }
     // Answers at once: the program's callers must not rely on being called later.
     void apriFinestra(bool mostraMenu, const QString& url, FinestraPronta poi) override {
         if (fallisci)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/browser/AspettoBrowser.h"
 #include "platform/browser/IBrowser.h"
 
 #include <QList>
@@ -8,12 +9,6 @@
 #include <memory>
 
 namespace zt {
-
-// What the login's policy values ask of the browser's look.
-struct AspettoBrowser {
-    QString paginaIniziale;
-    bool barraPreferiti = true;
-};
 
 // A fresh profile folder for one customer session: made empty, filled with the favourites as
 // bookmarks and the start page, and removed with everything the browser wrote into it.
