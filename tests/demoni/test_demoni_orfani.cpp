@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -129,6 +130,10 @@ private slots:
             QTest::qWait(200);
             restano = rimasti(segni);
         }
+        // The folders a killed program could not remove (the segni are folders of its own).
+        for (const QString& testo : std::as_const(segni.testi))
+            if (testo.startsWith(QDir::tempPath() + u'/') && QFileInfo(testo).isDir())
+                QDir(testo).removeRecursively();
         QStringList elenco;
         for (auto it = restano.cbegin(); it != restano.cend(); ++it) {
             elenco << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
