@@ -7,6 +7,7 @@
 #include "Archivi.h"
 #include "ClusterPostgres.h"
 #include "support/PostazioneClient.h"
+#include "support/ProcessoLegato.h"
 #include "support/Supporto.h"
 #include "x11/ServerX.h"
 
@@ -261,6 +262,9 @@ struct ClientDiProva {
         }
         if (prima && !prima())
             return false;
+        // SIGTERM: the client, and the supervisor of the kiosk session, end in order with
+        // whatever they started when the test dies.
+        test::legaAlTest(explorer, SIGTERM);
         if (uscita.isEmpty()) {
             explorer.setProcessChannelMode(QProcess::ForwardedChannels);
         } else {

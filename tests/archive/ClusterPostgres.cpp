@@ -1,7 +1,9 @@
 #include "ClusterPostgres.h"
 
 #include "archive/Connessione.h"
+#include "support/ProcessoLegato.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -9,9 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -33,12 +32,33 @@ int portaLibera() {
     return server.serverPort();
 }
 
+// The account the server's programs run as: "nobody" for root, else this process's own.
+std::optional<AccountFiglio> accountServer() {
+    if (geteuid() != 0)
+        return std::nullopt;
+    return accountDiSistema(account);
+}
+
 void cedi(const QString& percorso) {
-    const passwd* pw = getpwnam(account);
-    if (!pw)
-        fallisci(QStringLiteral("manca l'account %1").arg(QLatin1String(account)));
-    if (chown(QFile::encodeName(percorso).constData(), pw->pw_uid, pw->pw_gid) != 0)
+    const AccountFiglio a = accountDiSistema(account);
+    if (chown(QFile::encodeName(percorso).constData(), a.uid, a.gid) != 0)
         fallisci(QStringLiteral("chown %1 non riuscito").arg(percorso));
+}
+
+// Waits for `processo` (a server just started) until `pronto` holds; false when the process
+// ended first or the wait ran out.
+template <class Condizione> bool attendiPronto(QProcess& processo, Condizione pronto) {
+    const QDeadlineTimer scadenza(120000);
+    if (!processo.waitForStarted(static_cast<int>(scadenza.remainingTime())))
+        return false;
+    while (!scadenza.hasExpired()) {
+        if (processo.state() != QProcess::Running)
+            return false;
+        if (pronto())
+            return true;
+        processo.waitForFinished(50);
+    }
+    return false;
 }
 
 // Runs `sql` on a connection of its own; names and values come from test code. Gives the first
@@ -87,7 +107,7 @@ QString identificatore(const QString& nome) {
 } // namespace
 
 ClusterPostgres::ClusterPostgres(int connessioniMassime)
-    : m_dir(std::make_unique<QTemporaryDir>()),
+    : m_dir(std::make_unique<QTemporaryDir>()), m_connessioniMassime(connessioniMassime),
       m_bin(qEnvironmentVariable("ZT_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))) {
     if (!m_dir->isValid())
         fallisci(QStringLiteral("cartella temporanea non creata"));
@@ -112,20 +132,10 @@ ClusterPostgres::ClusterPostgres(int connessioniMassime)
     comando(QStringLiteral("bash"),
             {QStringLiteral("-c"), QStringLiteral("mkdir -p \"$1\""), QStringLiteral("-"), socket});
     // A port found free can be taken before the server binds it: try a few.
-    for (int tentativo = 0; !m_avviato; ++tentativo) {
+    for (int tentativo = 0; !m_server; ++tentativo) {
         m_porta = portaLibera();
         try {
-            comando(QStringLiteral("pg_ctl"),
-                    {QStringLiteral("-D"), m_dati, QStringLiteral("-l"),
-                     m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-                     QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-o"),
-                     QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c "
-                                    "max_connections=%3 -c shared_buffers=32MB")
-                         .arg(m_porta)
-                         .arg(socket)
-                         .arg(connessioniMassime),
-                     QStringLiteral("start")});
-            m_avviato = true;
+            avviaServer();
         } catch (const std::runtime_error&) {
             if (tentativo >= 3)
                 throw;
@@ -136,30 +146,59 @@ ClusterPostgres::ClusterPostgres(int connessioniMassime)
 }
 
 ClusterPostgres::~ClusterPostgres() {
+    fermaPooler();
+    ferma(QStringLiteral("immediate"));
+}
+
+void ClusterPostgres::avviaServer() {
+    // The postmaster is this program's child, never a daemon pg_ctl leaves behind: tied to the
+    // test, it dies with it, and its server processes end once they see it gone. Its title
+    // (cluster_name) names the cluster's folder in every one of their command lines.
+    auto server = std::make_unique<QProcess>();
+    server->setWorkingDirectory(m_dir->path());
+    server->setProcessChannelMode(QProcess::MergedChannels);
+    server->setStandardOutputFile(m_dir->filePath(QStringLiteral("server.log")), QIODevice::Append);
+    legaAlTest(*server, SIGKILL, accountServer());
+    server->start(m_bin + QStringLiteral("/postgres"),
+                  {QStringLiteral("-D"), m_dati, QStringLiteral("-p"), QString::number(m_porta),
+                   QStringLiteral("-k"), m_dir->filePath(QStringLiteral("socket")),
+                   QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                   QStringLiteral("-c"),
+                   QStringLiteral("max_connections=%1").arg(m_connessioniMassime),
+                   QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"),
+                   QStringLiteral("-c"), QStringLiteral("cluster_name=") + m_dir->path()});
+    // The lock file's last line says "ready" once connections are accepted.
+    const bool pronto = attendiPronto(*server, [this] {
+        QFile f(m_dati + QStringLiteral("/postmaster.pid"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\nready");
+    });
+    if (!pronto) {
+        server->kill();
+        server->waitForFinished(60000);
+        fallisci(QStringLiteral("il server non è partito: ") + QString::fromLocal8Bit(registro()));
+    }
+    m_server = std::move(server);
+}
+
+void ClusterPostgres::ferma(const QString& modo) noexcept {
+    if (!m_server)
+        return;
+    const auto server = std::move(m_server);
     try {
-        fermaPooler();
-        ferma();
+        comando(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dati, QStringLiteral("-w"),
+                                           QStringLiteral("-m"), modo, QStringLiteral("stop")});
     } catch (const std::exception&) {
-        // The folder goes anyway; a server left running is reported by pg_ctl's own log.
+        // Ended below all the same.
+    }
+    if (!server->waitForFinished(60000)) {
+        server->kill();
+        server->waitForFinished(60000);
     }
 }
 
-void ClusterPostgres::ferma() {
-    if (!m_avviato)
-        return;
-    m_avviato = false;
-    comando(QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), m_dati, QStringLiteral("-w"), QStringLiteral("-m"),
-             QStringLiteral("fast"), QStringLiteral("stop")});
-}
-
 void ClusterPostgres::riavvia() {
-    // The options of the first start (port, socket folder, limits) are kept by pg_ctl.
-    comando(QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), m_dati, QStringLiteral("-l"),
-             m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-             QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-m"),
-             QStringLiteral("fast"), QStringLiteral("restart")});
+    ferma(QStringLiteral("fast"));
+    avviaServer();
 }
 
 QByteArray ClusterPostgres::registro() const {
@@ -168,10 +207,7 @@ QByteArray ClusterPostgres::registro() const {
 }
 
 qint64 ClusterPostgres::pid() const {
-    QFile f(m_dati + QStringLiteral("/postmaster.pid"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readLine().trimmed().toLongLong();
+    return m_server ? m_server->processId() : 0;
 }
 
 void ClusterPostgres::comando(const QString& programma, const QStringList& argomenti) {
@@ -181,12 +217,8 @@ void ClusterPostgres::comando(const QString& programma, const QStringList& argom
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(m_dir->path());
-    if (geteuid() == 0)
-        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QLatin1String(account),
-                                                       QStringLiteral("--"), percorso} +
-                                               argomenti);
-    else
-        p.start(percorso, argomenti);
+    legaAlTest(p, SIGKILL, accountServer());
+    p.start(percorso, argomenti);
     if (!p.waitForFinished(180000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         fallisci(QStringLiteral("%1 non riuscito: %2 %3 %4")
                      .arg(programma, p.errorString(), QString::fromLocal8Bit(p.readAll()),
@@ -236,7 +268,7 @@ int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
                                .arg(QLatin1String(ruolo)))
             .toString();
     const QString configurazione = cartella + QStringLiteral("/pgbouncer.ini");
-    for (int tentativo = 0; m_pidPooler == 0; ++tentativo) {
+    for (int tentativo = 0; !m_pooler; ++tentativo) {
         const int porta = portaLibera();
         {
             QFile u(utenti);
@@ -265,52 +297,43 @@ int ClusterPostgres::avviaPooler(int connessioniServer, int clienti) {
         if (geteuid() == 0)
             for (const QString& p : {cartella, utenti, configurazione})
                 cedi(p);
-        try {
-            // runuser's session starts again from the default soft limit on open files; each
-            // client is one, so the pooler takes the hard limit.
-            comando(QStringLiteral("bash"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("ulimit -n \"$(ulimit -Hn)\" && exec \"$0\" -d \"$1\""),
-                     QStringLiteral("/usr/sbin/pgbouncer"), configurazione});
-        } catch (const std::runtime_error&) {
-            if (tentativo >= 3)
-                throw;
-            continue;
-        }
+        // In the foreground, this program's child, tied to it like the server. Each client is
+        // one open file, so the pooler takes the hard limit.
+        auto pooler = std::make_unique<QProcess>();
+        pooler->setWorkingDirectory(cartella);
+        pooler->setStandardOutputFile(QProcess::nullDevice());
+        pooler->setStandardErrorFile(QProcess::nullDevice());
+        legaAlTest(*pooler, SIGKILL, accountServer(), true);
+        // One left by an attempt that did not listen would be taken for this one's.
+        QFile::remove(cartella + QStringLiteral("/pgbouncer.pid"));
+        pooler->start(QStringLiteral("/usr/sbin/pgbouncer"), {configurazione});
         // The pid file is written once the pooler listens.
-        for (int attesa = 0; attesa < 200 && m_pidPooler == 0; ++attesa) {
-            QFile pid(cartella + QStringLiteral("/pgbouncer.pid"));
-            if (pid.open(QIODevice::ReadOnly))
-                m_pidPooler = pid.readAll().trimmed().toLongLong();
-            if (m_pidPooler == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool pronto = attendiPronto(*pooler, [&cartella] {
+            return QFile::exists(cartella + QStringLiteral("/pgbouncer.pid"));
+        });
+        if (pronto) {
+            m_pooler = std::move(pooler);
+            m_portaPooler = porta;
+        } else {
+            pooler->kill();
+            pooler->waitForFinished(60000);
+            if (tentativo >= 3)
+                fallisci(QStringLiteral("il pooler non è partito: ") +
+                         QString::fromLocal8Bit(registroPooler()));
         }
-        if (m_pidPooler == 0 && tentativo >= 3)
-            fallisci(QStringLiteral("il pooler non è partito: ") +
-                     QString::fromLocal8Bit(registroPooler()));
-        m_portaPooler = porta;
     }
     return m_portaPooler;
 }
 
-void ClusterPostgres::fermaPooler() {
-    if (m_pidPooler == 0)
+void ClusterPostgres::fermaPooler() noexcept {
+    if (!m_pooler)
         return;
-    const auto pid = static_cast<pid_t>(std::exchange(m_pidPooler, 0));
-    // Daemonised, it is not this process's child: a zombie nobody reaps counts as ended.
-    const auto vivo = [pid] {
-        QFile stato(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stato.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray riga = stato.readAll();
-        const qsizetype fine = riga.lastIndexOf(')');
-        return fine >= 0 && riga.mid(fine + 2, 1) != "Z";
-    };
-    ::kill(pid, SIGTERM);
-    for (int attesa = 0; attesa < 200 && vivo(); ++attesa)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (vivo())
-        ::kill(pid, SIGKILL);
+    const auto pooler = std::move(m_pooler);
+    pooler->terminate();
+    if (!pooler->waitForFinished(10000)) {
+        pooler->kill();
+        pooler->waitForFinished(60000);
+    }
 }
 
 IndirizzoArchivio ClusterPostgres::attraversoPooler(IndirizzoArchivio diretto) const {

@@ -1,5 +1,7 @@
 #include "DemonePcsc.h"
 
+#include "support/ProcessoLegato.h"
+
 #include <PCSC/winscard.h>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,9 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <arpa/inet.h>
-#include <csignal>
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -121,8 +121,8 @@ QString DemonePcsc::avvia(bool conLettore) {
     m_processo->setArguments(argomenti);
     m_processo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processo->setStandardOutputFile(QProcess::nullDevice());
-    // If the test dies, the daemon goes with it.
-    m_processo->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // If the test dies, the daemon goes with it (unshare and sh exec, so the tie reaches it).
+    legaAlTest(*m_processo);
     m_processo->start();
     if (!m_processo->waitForStarted(attesaMassimaMs)) {
         m_processo.reset();

@@ -27,6 +27,10 @@ public:
     void ferma();
     // The port on which the vpcd reader waits for the virtual card.
     quint16 porta() const { return m_porta; }
+    // The daemon's own configuration folder, named on its command line (empty: not started).
+    QString cartellaConfigurazione() const {
+        return m_configurazione ? m_configurazione->path() : QString();
+    }
 
     // Reader names as a fresh client sees them; empty when the service is absent.
     static QStringList lettoriVisibili(bool* servizio = nullptr);

@@ -3,7 +3,8 @@
 # client that dies at once are tried again after a wait that doubles; a client that ran is
 # started again at once and brings the wait back; the administrator's close (status 0) ends the
 # supervisor; a stop during a wait ends it without another start. The waits' lengths are read
-# from the supervisor's messages, never measured.
+# from the supervisor's messages, never measured. Each run of the supervisor has a limit of its
+# own, well below CTest's, and dies with this script however it ends.
 # Usage: test_supervisore.sh SUPERVISORE
 set -euo pipefail
 SUPERVISORE="$1"
@@ -11,8 +12,18 @@ fallito() {
   echo "FALLITO: $*" >&2
   exit 1
 }
+LIMITE=60 # seconds for one run of the supervisor (it needs about ten)
 LAVORO="$(mktemp -d)"
-trap 'rm -rf "$LAVORO"' EXIT
+PID=""
+pulisci() {
+  # A supervisor still running gets SIGTERM through its tie and ends its client.
+  [ -z "$PID" ] || kill -KILL "$PID" 2>/dev/null || true
+  rm -rf "$LAVORO"
+}
+trap pulisci EXIT
+# Put before a command: it runs for at most LIMITE seconds (status 124 after), tied to this
+# script: timeout gets SIGKILL and the command SIGTERM when the script dies, even by SIGKILL.
+LIMITATO=(setpriv --pdeathsig KILL -- timeout -k 5 "$LIMITE" setpriv --pdeathsig TERM --)
 
 # The stand-in client: the Nth start ends as the Nth word of $ESITI says ("vive" runs two
 # seconds, then dies as a crash does; a number is an exit status, at once).
@@ -40,8 +51,12 @@ export CONTATORE="$LAVORO/avvii" PULIZIE="$LAVORO/pulizie"
 # 1. Back-off: refused, refused, died at once, then a client that ran, refused, closed.
 : >"$CONTATORE"
 : >"$PULIZIE"
-ESITI="75 75 3 vive 75 0" "$SUPERVISORE" --prima-del-riavvio "$LAVORO/prima" -- "$LAVORO/client" \
-  2>"$LAVORO/err" || fallito "il supervisore non è uscito con 0 alla chiusura dell'amministratore"
+STATO=0
+ESITI="75 75 3 vive 75 0" "${LIMITATO[@]}" "$SUPERVISORE" --prima-del-riavvio "$LAVORO/prima" -- \
+  "$LAVORO/client" 2>"$LAVORO/err" || STATO=$?
+[ "$STATO" != 124 ] || fallito "il supervisore non è finito entro $LIMITE s: $(cat "$LAVORO/err")"
+[ "$STATO" = 0 ] ||
+  fallito "il supervisore è uscito con $STATO invece di 0 alla chiusura dell'amministratore"
 cat "$LAVORO/err"
 [ "$(wc -l <"$CONTATORE")" = 6 ] || fallito "avvii: $(wc -l <"$CONTATORE") invece di 6"
 [ "$(wc -l <"$PULIZIE")" = 5 ] || fallito "pulizie prima del riavvio: $(wc -l <"$PULIZIE") invece di 5"
@@ -58,7 +73,8 @@ $ATTESO"
 
 # 2. A stop while waiting ends the supervisor, and no client starts again.
 : >"$CONTATORE"
-ESITI="75 75 75 75" "$SUPERVISORE" -- "$LAVORO/client" 2>"$LAVORO/err2" &
+# The stop goes to timeout, which hands it on to the supervisor.
+ESITI="75 75 75 75" "${LIMITATO[@]}" "$SUPERVISORE" -- "$LAVORO/client" 2>"$LAVORO/err2" &
 PID=$!
 for _ in $(seq 1 600); do
   grep -q "fra 4 s" "$LAVORO/err2" && break
@@ -68,6 +84,8 @@ grep -q "fra 4 s" "$LAVORO/err2" || fallito "terza attesa mai cominciata"
 kill -TERM "$PID"
 STATO=0
 wait "$PID" || STATO=$?
+PID=""
+[ "$STATO" != 124 ] || fallito "il supervisore fermato durante l'attesa non è finito entro $LIMITE s"
 [ "$STATO" = 0 ] || fallito "il supervisore fermato durante l'attesa è uscito con $STATO"
 [ "$(wc -l <"$CONTATORE")" = 3 ] || fallito "avviato ancora durante l'arresto: $(wc -l <"$CONTATORE")"
 echo "Supervisore: attese crescenti, riavvio immediato dopo un client vissuto, arresto rispettato."

@@ -4,6 +4,7 @@
 #include "chromium/ServerProva.h"
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
+#include "support/ProcessoLegato.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,6 +178,7 @@ private slots:
                      !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty(),
                  "Xvfb o xwininfo non installati (pacchetti xvfb, x11-utils)");
         m_xvfb = std::make_unique<QProcess>();
+        legaAlTest(*m_xvfb, SIGTERM);
         m_xvfb->start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                        QStringLiteral("0"), QStringLiteral("1280x800x24"),

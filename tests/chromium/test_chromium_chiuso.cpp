@@ -6,6 +6,7 @@
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
 #include "platform/chromium/IndirizziVietati.h"
+#include "support/ProcessoLegato.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,7 @@ private slots:
                  "le politiche di Chromium non si possono installare");
 
         m_xvfb = std::make_unique<QProcess>();
+        legaAlTest(*m_xvfb, SIGTERM);
         m_xvfb->start(QStringLiteral("Xvfb"),
                       {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         QVERIFY2(m_xvfb->waitForStarted(kAttesa), "Xvfb non parte");

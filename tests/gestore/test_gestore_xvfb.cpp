@@ -17,6 +17,7 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
 #include "support/PostazioneClient.h"
+#include "support/ProcessoLegato.h"
 #include "support/Supporto.h"
 #include "tools/gestore/FinestraGestore.h"
 #include "tools/gestore/SchedaPostazioni.h"
@@ -99,6 +100,7 @@ void TestGestoreXvfb::avvioConLaPasswordAmministratore() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     gestore.setProcessEnvironment(env);
     gestore.setProcessChannelMode(QProcess::ForwardedChannels);
+    test::legaAlTest(gestore, SIGTERM);
     gestore.start(binario("zentorival-gestore"),
                   {QStringLiteral("--archivi"), archivi, QStringLiteral("--indirizzo"),
                    QStringLiteral("127.0.0.1"), QStringLiteral("--porta"), QString::number(porta)});
@@ -185,6 +187,7 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QProcess explorer;
     explorer.setProcessChannelMode(QProcess::ForwardedChannels);
     explorer.setProcessEnvironment(client.ambiente);
+    test::legaAlTest(explorer, SIGTERM);
     explorer.start(client.programma);
     QVERIFY(explorer.waitForStarted(30000));
     const auto ferma = qScopeGuard([&] {

@@ -35,7 +35,14 @@ done
 [ -e /etc/zentorival ] && fallito "/etc/zentorival esiste già"
 [ -e /var/lib/zentorival ] && fallito "/var/lib/zentorival esiste già"
 
-pulisci() { dpkg --purge zentorival-explorer >/dev/null 2>&1 || true; }
+# On every way out: what runs under the package's accounts (made by this test's installation,
+# checked absent above) ends first, or the purge could not remove the accounts.
+pulisci() {
+  for account in zentorival-clienti zentorival; do
+    getent passwd "$account" >/dev/null && pkill -KILL -u "$account" || true
+  done
+  dpkg --purge zentorival-explorer >/dev/null 2>&1 || true
+}
 trap pulisci EXIT
 
 "${APT[@]}" install "$DEB"
@@ -104,9 +111,13 @@ wait 2>/dev/null || true
 PROVA="$(mktemp -d)"
 chmod 0755 "$PROVA"
 install -m 0755 "$ZT_BIN_DIR/zt_browser_clienti" "$PROVA/"
-if ! (cd / && runuser -u zentorival -- env QT_QPA_PLATFORM=offscreen \
-  ZT_AVVIO_CLIENTI=/usr/lib/zentorival/zentorival-esegui "$PROVA/zt_browser_clienti"); then
+LIMITE_BROWSER=600
+STATO=0
+(cd / && timeout -k 10 "$LIMITE_BROWSER" runuser -u zentorival -- env QT_QPA_PLATFORM=offscreen \
+  ZT_AVVIO_CLIENTI=/usr/lib/zentorival/zentorival-esegui "$PROVA/zt_browser_clienti") || STATO=$?
+if [ "$STATO" != 0 ]; then
   rm -rf "$PROVA"
+  [ "$STATO" != 124 ] || fallito "Chromium sotto l'account dei clienti: oltre $LIMITE_BROWSER s"
   fallito "Chromium sotto l'account dei clienti"
 fi
 rm -rf "$PROVA"

@@ -1,5 +1,7 @@
 #include "support/PostazioneClient.h"
 
+#include "support/ProcessoLegato.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,7 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
                                const QString& client, const QString& installazione,
                                const QList<QPair<QByteArray, QByteArray>>& sostituzioni) {
     QProcess demo;
+    legaAlTest(demo);
     demo.start(cartellaBinari + QStringLiteral("/zentorival-archivio"),
                {QStringLiteral("demo"), archivi});
     if (!demo.waitForFinished(60000) || demo.exitCode() != 0)

@@ -1,10 +1,10 @@
 #include "x11/ServerX.h"
 
+#include "support/ProcessoLegato.h"
+
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
-#include <csignal>
 #include <cstdio>
-#include <sys/prctl.h>
 
 namespace zt::test {
 
@@ -16,7 +16,8 @@ ServerX::ServerX(const QStringList& argomentiExtra) {
                                         QStringLiteral("tcp"), QStringLiteral("-noreset")} +
                             argomentiExtra);
     m_processo.setProcessChannelMode(QProcess::SeparateChannels);
-    m_processo.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // SIGTERM: the server then removes its lock file and socket.
+    legaAlTest(m_processo, SIGTERM);
     m_processo.start();
     if (!m_processo.waitForStarted(30000)) {
         std::fprintf(stderr, "Xvfb non avviato: %s\n", qPrintable(m_processo.errorString()));

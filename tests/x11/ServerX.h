@@ -18,6 +18,7 @@ public:
 
     bool avviato() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; } // ":N"
+    qint64 pid() const { return m_processo.processId(); }
     void ferma();
 
 private:
