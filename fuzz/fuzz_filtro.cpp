@@ -1,6 +1,8 @@
 // The page filter on any addresses: the first line sets the current domain, the next ones are
 // favourites, the last one is the page asked for. Nothing crashes, and a refused page shows
-// exactly one refusal.
+// exactly one refusal, and every decision is the one of the first filter (a pass over every
+// favourite, kept under tests/).
+#include "../tests/browsing/FiltroDiRiferimento.h"
 #include "Ingresso.h"
 #include "browsing/Navigazione.h"
 #include "config/TClientConfig.h"
@@ -36,10 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     navigazione.ImpostaDominiocorrente(righe.takeFirst());
     const QString pagina = righe.isEmpty() ? QString() : righe.takeLast();
     stato.UrlPreferiti = righe;
+    StatoFinestra statoRiferimento;
+    Navigazione riferimento({statoRiferimento, client, config, messaggi, clock, regionali, codePage,
+                             [] { return QList<RigaPreferito>(); }});
+    const test::DecisioneFiltro attesa =
+        test::filtroDiRiferimento(pagina, true, stato.DominioCorrenteSessione, stato.UrlPreferiti,
+                                  config.HomePage, [&](const QString& a) {
+                                      riferimento.ImpostaDominiocorrente(a);
+                                      return statoRiferimento.DominioCorrenteSessione;
+                                  });
     bool annulla = false;
     navigazione.ChromiumPrimaDiNavigare(pagina, annulla);
     if (messaggi.voci.size() != (annulla ? 1u : 0u))
         fuzz::violazione("rifiuto senza un solo messaggio");
+    if (annulla == attesa.accettata || stato.DominioCorrenteSessione != attesa.dominioDopo ||
+        (attesa.rifiuto &&
+         messaggi.testi() != QStringList{Navigazione::kTestoRifiuto.arg(*attesa.rifiuto)}))
+        fuzz::violazione("decisione diversa dal filtro di riferimento");
     navigazione.ChromiumPaginaCaricata(pagina);
     return 0;
 }

@@ -56,10 +56,18 @@ ProvaVersioneBrowser::ProvaVersioneBrowser(const QString& programma, int minima,
     }
     m_processo.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&m_processo, &QProcess::finished, this, [this] {
-        // The answer confirms (or corrects) the kept one while the program runs.
-        if (!m_daMemoria)
-            return;
         const QString nuova = risposta();
+        // The first answer is kept whenever it comes: an event loop running before versione()
+        // (a message box of the start) sees the question end, and afterwards there is no
+        // process left to wait for.
+        if (!m_daMemoria) {
+            if (!m_versione) {
+                m_versione = nuova;
+                ricorda(nuova);
+            }
+            return;
+        }
+        // The answer confirms (or corrects) the kept one while the program runs.
         if (nuova == *m_versione)
             return;
         ricorda(nuova);
@@ -80,6 +88,8 @@ void ProvaVersioneBrowser::domanda() {
 }
 
 ProvaVersioneBrowser::~ProvaVersioneBrowser() {
+    // A question cut short answers nothing worth keeping or telling.
+    QObject::disconnect(&m_processo, nullptr, this, nullptr);
     if (m_processo.state() != QProcess::NotRunning) {
         m_processo.kill();
         m_processo.waitForFinished(5000);
@@ -93,16 +103,14 @@ QString ProvaVersioneBrowser::versione() {
     }
     if (m_versione)
         return *m_versione;
-    m_versione = QString();
-    if (!m_processo.waitForStarted(10000))
-        return {};
-    if (!m_processo.waitForFinished(60000)) {
+    // The question is still going: its end, seen by the wait, is kept by the handler above.
+    if (m_processo.state() != QProcess::NotRunning && !m_processo.waitForFinished(60000)) {
         m_processo.kill();
         m_processo.waitForFinished(5000);
-        return {};
     }
-    m_versione = risposta();
-    ricorda(*m_versione);
+    // A browser that could not be started, or did not answer in time, has no version.
+    if (!m_versione)
+        m_versione = QString();
     return *m_versione;
 }
 

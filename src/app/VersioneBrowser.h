@@ -24,7 +24,8 @@ QString leggiVersioneBrowser(const QString& programma);
 // while that file is the same, versione() gives the kept answer at once and the browser, asked
 // a moment later (once the window is up), only confirms it; a different answer reaches
 // quandoCambia() and is kept for the next start. Without a kept answer versione() waits for the
-// question (a wait on the process, no event loop).
+// question (a wait on the process, no event loop) unless it has already ended: an answer that
+// comes while an event loop runs (a message of the start up on the screen) is kept as it comes.
 class ProvaVersioneBrowser final : public QObject, public IBrowserInstallato {
 public:
     ProvaVersioneBrowser(const QString& programma, int minima, QString fileMemoria = {});

@@ -31,36 +31,50 @@ QString Navigazione::minuscole(const QString& testo) {
     return out;
 }
 
+namespace {
+
+// True when `testo` with a-z in upper case starts with `alto`, without a copy of `testo`.
+bool iniziaInMaiuscolo(QStringView testo, QStringView alto) {
+    if (alto.size() > testo.size())
+        return false;
+    for (qsizetype i = 0; i < alto.size(); ++i) {
+        QChar c = testo[i];
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+        if (c != alto[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Navigazione::iniziaPaginaConsentita(QStringView alto) {
+    m_indice.segui(m_s.stato.UrlPreferiti);
+    return m_indice.iniziaUnPreferito(alto) || iniziaInMaiuscolo(m_s.config.HomePage, alto);
+}
+
 bool Navigazione::PaginaAccettata(const QString& url) {
-    const QString basso = minuscole(url);
-    if (basso.contains(QLatin1String("about:blank")) || basso.contains(QLatin1String("javascript")))
+    // One upper-case copy serves every test: with a-z and A-Z mapped both ways, the address
+    // in lower case holds "about:blank" exactly when in upper case it holds "ABOUT:BLANK".
+    const QString alto = maiuscole(url);
+    if (alto.contains(QLatin1String("ABOUT:BLANK")) || alto.contains(QLatin1String("JAVASCRIPT")))
         return true;
     if (!m_s.stato.LinkEsterniDisabilitati)
         return true;
     const QString dominio = maiuscole(m_s.stato.DominioCorrenteSessione);
-    if (!dominio.isEmpty() && maiuscole(url).contains(dominio))
+    if (!dominio.isEmpty() && alto.contains(dominio))
         return true;
 
-    QString a = url;
-    if (a.endsWith(QLatin1Char('/')))
-        a.chop(1);
-    const QString alto = maiuscole(a);
-    bool accettata = false;
-    if (!alto.isEmpty()) {
-        for (const QString& preferito : m_s.stato.UrlPreferiti)
-            if (preferito.startsWith(alto)) {
-                accettata = true;
-                break;
-            }
-        accettata = accettata || maiuscole(m_s.config.HomePage).startsWith(alto);
-    }
-    if (accettata) {
-        ImpostaDominiocorrente(a);
+    const bool barraFinale = url.endsWith(QLatin1Char('/'));
+    const QStringView senzaBarra = QStringView(alto).chopped(barraFinale ? 1 : 0);
+    if (!senzaBarra.isEmpty() && iniziaPaginaConsentita(senzaBarra)) {
+        ImpostaDominiocorrente(barraFinale ? url.chopped(1) : url);
         return true;
     }
     if (m_s.portaInPrimoPiano)
         m_s.portaInPrimoPiano();
-    m_s.messaggi.messageBox(kTestoRifiuto.arg(a));
+    m_s.messaggi.messageBox(kTestoRifiuto.arg(barraFinale ? url.chopped(1) : url));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/Righe.h"
+#include "browsing/IndicePreferiti.h"
 #include "core/Parti.h"
 #include "platform/browser/IBrowser.h"
 
@@ -68,9 +69,14 @@ public:
 
 private:
     void aggiungiLog(const QString& url);
+    // True when `alto` (upper case) starts a favourite or the home page.
+    bool iniziaPaginaConsentita(QStringView alto);
 
     Servizi m_s;
     IBrowser* m_browser = nullptr;
+    // The state's favourites sorted for the filter; sorted again only when the list changes
+    // (a login, a logout), never per request.
+    IndicePreferiti m_indice;
 };
 
 } // namespace zt

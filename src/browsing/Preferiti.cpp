@@ -76,6 +76,8 @@ void Navigazione::CreaPreferiti() {
             erroreFile(percorso);
         scritti.append({riga.Sito, riga.Url});
     }
+    // Sorted for the page filter once per login, not at the customer's first page.
+    m_indice.segui(m_s.stato.UrlPreferiti);
     if (m_browser)
         m_browser->impostaPreferiti(scritti);
 }

@@ -2,6 +2,7 @@
 #include "app/VersioneBrowser.h"
 #include "platform/messages/IMessaggi.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,31 @@
 #include <stdexcept>
 
 using namespace zt;
+
+namespace {
+
+// An executable script at `percorso`; false when it cannot be written.
+bool scriviProgramma(const QString& percorso, const QByteArray& testo) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size())
+        return false;
+    f.close();
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+}
+
+// This test's child processes, ended ones not yet collected included.
+QStringList figli() {
+    QStringList pid;
+    QDirIterator fili(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (fili.hasNext()) {
+        QFile f(fili.next() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            pid += QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return pid;
+}
+
+} // namespace
 
 class TestAvvio : public QObject {
     Q_OBJECT
@@ -50,12 +76,9 @@ private slots:
     void leggeDalProgramma() {
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("browser"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "#!/bin/sh\necho 'warning on stderr' >&2\necho \"Chromium 101.2.3 built on test\"\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(scriviProgramma(
+            script,
+            "#!/bin/sh\necho 'warning on stderr' >&2\necho \"Chromium 101.2.3 built on test\"\n"));
         QCOMPARE(leggiVersioneBrowser(script), QStringLiteral("101.2.3"));
         QCOMPARE(leggiVersioneBrowser(dir.filePath(QStringLiteral("assente"))), QString());
     }
@@ -67,11 +90,7 @@ private slots:
         const QString script = dir.filePath(QStringLiteral("browser"));
         const QString risposta = dir.filePath(QStringLiteral("risposta"));
         const QString memoria = dir.filePath(QStringLiteral("cache/versione-browser"));
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(scriviProgramma(script, "#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n"));
         const auto rispondi = [&](const QByteArray& testo) {
             QFile r(risposta);
             return r.open(QIODevice::WriteOnly | QIODevice::Truncate) && r.write(testo) > 0;
@@ -99,11 +118,37 @@ private slots:
         // Another file at the same path is another browser.
         QVERIFY(rispondi("Chromium 121.0.4 built on test\n"));
         QVERIFY(QFile::remove(script));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(scriviProgramma(script, "#!/bin/sh\ncat \"$(dirname \"$0\")/risposta\"\n"));
         QCOMPARE(ProvaVersioneBrowser(script, 100, memoria).versione(), QStringLiteral("121.0.4"));
+    }
+
+    // The answer comes while an event loop runs before versione() is asked (a message of the
+    // start on the screen): it is the one versione() gives, and it is kept for the next start.
+    void rispostaArrivataPrima_data() {
+        QTest::addColumn<QByteArray>("memoria"); // what an earlier start kept; null: nothing
+        QTest::newRow("primo avvio") << QByteArray();
+        QTest::newRow("versione rifiutata ricordata") << QByteArray("99.0.1");
+    }
+    void rispostaArrivataPrima() {
+        QFETCH(QByteArray, memoria);
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("browser"));
+        const QString fileMemoria = dir.filePath(QStringLiteral("versione-browser"));
+        QVERIFY(scriviProgramma(script, "#!/bin/sh\necho \"Chromium 101.2.3 built on test\"\n"));
+        if (!memoria.isNull()) {
+            QFile m(fileMemoria);
+            QVERIFY(m.open(QIODevice::WriteOnly));
+            m.write(ProvaVersioneBrowser::impronta(script).toUtf8() + '\n' + memoria);
+        }
+        QCOMPARE(figli(), QStringList());
+        ProvaVersioneBrowser prova(script, 100, fileMemoria);
+        // The loop runs until the question has ended (Qt's signal handler collects it at once)
+        // and a while longer, so that the loop has taken its end as a message's loop would.
+        QTRY_COMPARE_WITH_TIMEOUT(figli(), QStringList(), 60000);
+        QTest::qWait(500);
+        QCOMPARE(prova.versione(), QStringLiteral("101.2.3"));
+        QCOMPARE(ProvaVersioneBrowser(script, 100, fileMemoria).versione(),
+                 QStringLiteral("101.2.3"));
     }
 
     // An exception escaping an event handler is reported and the loop goes on.

@@ -136,6 +136,18 @@ QStringList processiCon(const QList<qint64>& processi, const QByteArray& testo) 
     return trovati;
 }
 
+// True once the client asks its browser nothing: no process under it runs with "--version",
+// and none has ended unseen by the client (a zombie it has not collected yet).
+bool provaBrowserConclusa(qint64 pid) {
+    const QList<qint64> sotto = albero(pid).mid(1);
+    for (const qint64 p : sotto) {
+        QFile stato(QStringLiteral("/proc/%1/stat").arg(p));
+        if (stato.open(QIODevice::ReadOnly) && stato.readAll().contains(") Z "))
+            return false;
+    }
+    return processiCon(sotto, "--version").isEmpty();
+}
+
 // The files under `cartella` that contain `testo`.
 QStringList fileCon(const QString& cartella, const QByteArray& testo) {
     QStringList trovati;
@@ -221,6 +233,9 @@ private:
     QTimer m_timer;
     QStringList m_viste;
 };
+
+// How a start is led through messages to the login window.
+enum Preparazione { ArchiviInRete, ArchiviIndicati, RegistroDanneggiato };
 
 // How the start is spoilt before the window is in use.
 enum class Guasto { Nessuno, BrowserAssente, ArchivioAssente, ArchivioIllegibile };
@@ -438,6 +453,90 @@ private slots:
         // The logged-out restrictions were applied and the workstation's values written back.
         QVERIFY2(c.registro().contains(QStringLiteral("\"NoRun\"=dword:00000000")),
                  qPrintable(c.registro()));
+    }
+
+    // A new workstation's first start, where the operator reads each message before the login
+    // window for longer than the browser takes to tell its version (asked at the start, with no
+    // answer kept from an earlier one): the answer that came meanwhile is the one the start
+    // checks, so the login window shows. Each row is a way to the login window through messages;
+    // each dialog is answered only once the question to the browser has ended.
+    void messaggiLentiPrimaDelLogin_data() {
+        QTest::addColumn<int>("preparazione");
+        QTest::addColumn<QStringList>("dialoghi");
+        const QString messaggio = QStringLiteral("Zentorival Explorer");
+        QTest::newRow("archivi trovati in rete")
+            << int(ArchiviInRete) << QStringList{messaggio, messaggio};
+        QTest::newRow("archivi indicati dall'operatore")
+            << int(ArchiviIndicati) << QStringList{messaggio, "Conferma", "Configurazione Browser"};
+        QTest::newRow("registro danneggiato") << int(RegistroDanneggiato) << QStringList{messaggio};
+    }
+    void messaggiLentiPrimaDelLogin() {
+        QFETCH(int, preparazione);
+        QFETCH(QStringList, dialoghi);
+        ClientDiProva c;
+        const QString cache = c.postazione.dir.filePath(QStringLiteral("cache"));
+        c.postazione.ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        // The workstation's settings name the folder the archives leave.
+        const QString rete = c.postazione.dir.filePath(QStringLiteral("rete"));
+        const QString altrove = c.postazione.dir.filePath(QStringLiteral("altrove"));
+        const QString cartella = QFileInfo(c.archivi).fileName();
+        const QString nuova =
+            (preparazione == ArchiviInRete ? rete + QStringLiteral("/SERVER") : altrove) +
+            QLatin1Char('/') + cartella;
+        c.sostituzioni.append({"RadiceRete=", rete.toUtf8()});
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            if (preparazione == RegistroDanneggiato) {
+                QFile registro(c.postazione.fileRegistroUtente());
+                return registro.open(QIODevice::WriteOnly) &&
+                       registro.write("non un registro\r\n") > 0;
+            }
+            return QDir().mkpath(QFileInfo(nuova).path()) && QDir().rename(c.archivi, nuova);
+        }));
+        const qint64 pid = c.explorer.processId();
+        for (const QString& titolo : dialoghi) {
+            unsigned long dialogo = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (dialogo = cercaFinestra(m_display, titolo, true, pid, true)) != 0, 90000);
+            QTRY_VERIFY_WITH_TIMEOUT(provaBrowserConclusa(pid), 90000);
+            // The process is collected at once by Qt's signal handler, its end reaches the
+            // dialog's event loop at the loop's next pass: the operator reads on a while longer.
+            QTest::qWait(1500);
+            const QString id = QString::number(dialogo);
+            if (titolo == QLatin1String("Conferma")) {
+                // Yes, the default button: the operator looks for the archives.
+                QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", id}));
+                QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+            } else if (titolo == QLatin1String("Configurazione Browser")) {
+                // The folder's field, then Conferma (the dialog's fixed layout).
+                QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", id}));
+                QVERIFY(test::xdotool(m_display,
+                                      {"mousemove", "--window", id, "200", "45", "click", "1"}));
+                QVERIFY(test::xdotool(m_display, {"key", "ctrl+a"}));
+                QVERIFY(test::xdotool(m_display, {"type", "--delay", "20", nuova}));
+                QVERIFY(test::xdotool(m_display,
+                                      {"mousemove", "--window", id, "303", "112", "click", "1"}));
+            } else {
+                chiediChiusura(m_display, dialogo); // OK
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(cercaFinestra(m_display, titolo, true, pid, true) == dialogo,
+                                      false, 60000);
+        }
+        // The login window, or whatever message the client shows instead.
+        unsigned long login = 0;
+        unsigned long altro = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (login = cercaFinestra(m_display, "Autenticazione", true, pid)) != 0 ||
+                (altro = cercaFinestra(m_display, "Zentorival Explorer", true, pid, true)) != 0,
+            90000);
+        QVERIFY2(login != 0, "un messaggio al posto della finestra di accesso");
+        // The answer is kept for the next start.
+        QFile memoria(cache + QStringLiteral("/zentorival/versione-browser"));
+        QVERIFY(memoria.open(QIODevice::ReadOnly));
+        const QString versione = QString::fromUtf8(memoria.readAll()).section(QLatin1Char('\n'), 1);
+        QVERIFY2(versione.section(QLatin1Char('.'), 0, 0).toInt() >= 100, qPrintable(versione));
+        c.explorer.terminate();
+        QVERIFY(c.explorer.waitForFinished(60000));
+        QCOMPARE(c.explorer.exitCode(), 143);
     }
 
     // In the kiosk session a refused start is tried again (the supervisor waits longer each
