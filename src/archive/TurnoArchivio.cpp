@@ -3,11 +3,14 @@
 #include "archive/Archivio.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,13 @@ constexpr off_t lunghezzaPorta = 8; // the door's bytes hold the next ticket
 constexpr off_t primoPosto = 4096;
 // Tickets reuse the bytes after this many: far more than can ever wait at once.
 constexpr std::uint64_t posti = 1u << 20;
+
+// The files whose turn this thread holds through prendi(), with their holders.
+thread_local std::map<QString, std::set<const TurnoArchivio*>> turniDelFilo;
+
+QString chiave(const QString& percorso) {
+    return QFileInfo(percorso).absoluteFilePath();
+}
 
 off_t posto(std::uint64_t biglietto) {
     return primoPosto + static_cast<off_t>(biglietto % posti);
@@ -130,10 +140,16 @@ QString TurnoArchivio::percorsoCoda(const QString& percorsoArchivio) {
     return percorsoArchivio + QStringLiteral("-coda");
 }
 
+// A thread that already holds the file's turn through prendi() (a second connection of the same
+// workstation) shares it: it would otherwise wait for itself.
 bool TurnoArchivio::prendi(Scadenza scadenza) {
-    if (!mettitiInCoda(scadenza))
-        return false;
-    aspetta(scadenza);
+    lascia();
+    if (!turniDelFilo.contains(chiave(m_percorso))) {
+        if (!mettitiInCoda(scadenza))
+            return false;
+        aspetta(scadenza);
+    }
+    turniDelFilo[chiave(m_percorso)].insert(this);
     return true;
 }
 
@@ -189,6 +205,11 @@ void TurnoArchivio::aspetta(Scadenza scadenza) {
 }
 
 void TurnoArchivio::lascia() {
+    if (const auto tenuti = turniDelFilo.find(chiave(m_percorso)); tenuti != turniDelFilo.end()) {
+        tenuti->second.erase(this);
+        if (tenuti->second.empty())
+            turniDelFilo.erase(tenuti);
+    }
     if (m_file < 0)
         return;
     // Closing the only descriptor of the open file releases every lock it holds.

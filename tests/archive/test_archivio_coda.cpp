@@ -246,8 +246,11 @@ void TestArchivioCoda::oltreLAttesaMassimaLErroreDiSempre() {
         grezza.emplace(m_file);
         grezza->esegui(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
+        // Queued as another workstation would be: not through prendi(), whose turn this
+        // thread's own connections would share.
         bloccato.emplace(m_file);
-        QVERIFY(bloccato->prendi(Orologio::now() + 60s));
+        QVERIFY(bloccato->mettitiInCoda(Orologio::now() + 60s));
+        bloccato->aspetta(Orologio::now() + 60s);
     }
     Archivio a(m_file);
     a.impostaAttesaMassima(1500ms);

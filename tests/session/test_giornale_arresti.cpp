@@ -123,8 +123,12 @@ void TestGiornaleArresti::uscitaOltreLAttesaMassimaNelGiornale() {
     b.archivio->impostaAttesaMassima(std::chrono::milliseconds(1500));
     const size_t messaggiPrima = b.messaggi.voci.size();
     {
+        // Queued as another workstation would be: not through prendi(), whose turn this
+        // thread's own connections would share.
+        const auto scadenza = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         TurnoArchivio bloccato(b.fileArchivio);
-        QVERIFY(bloccato.prendi(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+        QVERIFY(bloccato.mettitiInCoda(scadenza));
+        bloccato.aspetta(scadenza);
         b.clock.avanzaMs(50 * minuto);
         b.sessione->btLogoutClick();
     }
