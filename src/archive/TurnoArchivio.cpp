@@ -137,7 +137,9 @@ TurnoArchivio::~TurnoArchivio() {
 }
 
 QString TurnoArchivio::percorsoCoda(const QString& percorsoArchivio) {
-    return percorsoArchivio + QStringLiteral("-coda");
+    // Hidden: it is no archive, and nobody looking at the folder should take it for one.
+    const QFileInfo archivio(percorsoArchivio);
+    return archivio.path() + QStringLiteral("/.") + archivio.fileName() + QStringLiteral("-coda");
 }
 
 // A thread that already holds the file's turn through prendi() (a second connection of the same

@@ -10,9 +10,9 @@ namespace zt {
 // processes, on other computers over a network file system, threads of one program. Each waits
 // for the one that asked just before, so the file is given in order of arrival, and no one polls.
 //
-// The queue lives in a lock file beside the archive ("<archive>-coda"), in byte-range locks of
-// the open file (Linux open file description locks, which a network file system passes to its
-// server's lock manager as it does SQLite's own locks): the file's first bytes are the door and
+// The queue lives in a lock file beside the archive (hidden, ".<archive>-coda"), in byte-range
+// locks of the open file (Linux open file description locks, which a network file system passes to
+// its server's lock manager as it does SQLite's own locks): the file's first bytes are the door and
 // hold the ticket counter; whoever holds a ticket locks that ticket's byte until it leaves, and
 // waits for the byte of the ticket before it. The kernel frees the locks of a program that
 // ends, however it ends, so a crashed workstation never stops the queue. Nothing in the file
