@@ -26,12 +26,13 @@ AggiornamentoArchivio::~AggiornamentoArchivio() {
 
 void AggiornamentoArchivio::apri() {
     chiudi();
-    apriConnessione(m_db, m_indirizzo);
+    apriAlSuoTurno(m_db, m_indirizzo, m_turno, TurnoArchivio::attesaMassima);
 }
 
 void AggiornamentoArchivio::chiudi() {
     if (m_db.isOpen())
         m_db.close();
+    m_turno.reset();
 }
 
 void AggiornamentoArchivio::esegui(const QString& sql) {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "archive/Motore.h"
+#include "archive/TurnoArchivio.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace zt {
 
 // Brings an older archive up to date in place: creates the tables and fields this workstation
 // needs, with initial values for the rows already there. Each step runs only when its table or
 // field is missing, so an up-to-date archive keeps every table, field and row.
-// Works on a connection of its own, open only while VerificaPresenzaCampi runs.
+// Works on a connection of its own, open only while VerificaPresenzaCampi runs; on SQLite it waits
+// for its turn on the file as every operation of the workstations does (a whole shop switched on
+// at once upgrades, or checks, at once).
 class AggiornamentoArchivio {
 public:
     explicit AggiornamentoArchivio(const QString& percorsoFile);
@@ -46,6 +50,7 @@ private:
     Motore m_motore;
     QString m_nomeConnessione;
     QSqlDatabase m_db;
+    std::optional<TurnoArchivio> m_turno; // SQLite, while open
 };
 
 } // namespace zt

@@ -215,12 +215,16 @@ void Archivio::apri() {
     if (m_guasta || !db.isOpen()) {
         m_guasta = false;
         m_istruzioni.clear();
-        apriConnessione(db, m_indirizzo);
+        apriAlSuoTurno(db, m_indirizzo, m_turno, m_attesaMassima);
         m_daVerificare = false;
     } else {
         m_daVerificare = m_motore.server();
     }
     m_aperto = true;
+}
+
+void Archivio::lasciaIlTurno() {
+    m_turno.reset();
 }
 
 void Archivio::chiudi() {
@@ -257,6 +261,7 @@ void Archivio::scollega() {
     }
     m_istruzioni.clear(); // SQLite: before the file is closed
     connessione(m_nomeConnessione).close();
+    m_turno.reset(); // the next one's turn once the file is closed
 }
 
 bool Archivio::aperto() const {

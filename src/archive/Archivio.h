@@ -2,10 +2,12 @@
 
 #include "archive/Motore.h"
 #include "archive/Righe.h"
+#include "archive/TurnoArchivio.h"
 
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +35,9 @@ public:
 // as Qt's PostgreSQL driver sends a prepared statement's values anyway), the settings the
 // direct connection makes once are made in every transaction, and a write outside the caller's
 // transaction gets one of its own, committed at once.
+// SQLite: opening waits for this connection's turn on the file (TurnoArchivio), in order of
+// arrival among all workstations, and holds it until closing; the whole wait, queue and busy
+// file, is bounded by attesaMassima(). Past it the operation fails as a busy file always did.
 class Archivio {
 public:
     static constexpr const char* nomeFile = "ZentorivalExplorer.mdb";
@@ -52,6 +57,12 @@ public:
     void apri();   // throws ErroreArchivio
     void chiudi(); // discards an uncommitted transaction; no-op when closed
     bool aperto() const;
+    // Lets the next one in while the connection stays open and idle (an open SQLite connection
+    // holds nothing of the file between statements): for a connection left open at start-up.
+    void lasciaIlTurno();
+
+    std::chrono::milliseconds attesaMassima() const { return m_attesaMassima; }
+    void impostaAttesaMassima(std::chrono::milliseconds attesa) { m_attesaMassima = attesa; }
 
     void iniziaTransazione();
     void conferma();
@@ -137,6 +148,8 @@ private:
     // operation, as the connection does: Qt's driver otherwise sends PREPARE, EXECUTE and
     // DEALLOCATE, three round trips, for every statement.
     std::map<QString, QSqlQuery> m_istruzioni;
+    std::optional<TurnoArchivio> m_turno; // SQLite, while open
+    std::chrono::milliseconds m_attesaMassima = TurnoArchivio::attesaMassima;
 };
 
 } // namespace zt

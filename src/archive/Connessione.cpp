@@ -2,6 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "archive/Motore.h"
+#include "archive/TurnoArchivio.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -39,8 +40,36 @@ void apriConnessione(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool 
     Motore(indirizzo.motore).apri(db, indirizzo, crea);
 }
 
+void apriConnessione(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea,
+                     std::chrono::milliseconds attesa) {
+    Motore(indirizzo.motore).apri(db, indirizzo, crea, attesa);
+}
+
 void apriConnessione(QSqlDatabase& db, const QString& percorsoFile, bool crea) {
     apriConnessione(db, IndirizzoArchivio::sqlite(percorsoFile), crea);
+}
+
+void apriAlSuoTurno(QSqlDatabase& db, const IndirizzoArchivio& indirizzo,
+                    std::optional<TurnoArchivio>& turno, std::chrono::milliseconds attesaMassima) {
+    turno.reset();
+    if (!Motore(indirizzo.motore).turnoSulFile()) {
+        apriConnessione(db, indirizzo);
+        return;
+    }
+    using namespace std::chrono;
+    const auto scadenza = steady_clock::now() + attesaMassima;
+    turno.emplace(indirizzo.percorsoFile);
+    turno->prendi(scadenza);
+    // Whoever is not in the queue (another program, the administrator's tool) may still hold
+    // the file: SQLite waits for it with what is left.
+    const auto resto =
+        std::max(milliseconds(1), duration_cast<milliseconds>(scadenza - steady_clock::now()));
+    try {
+        apriConnessione(db, indirizzo, false, resto);
+    } catch (...) {
+        turno.reset();
+        throw;
+    }
 }
 
 void esegui(QSqlQuery& query) {

@@ -4,16 +4,28 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 namespace zt {
 
 struct IndirizzoArchivio;
+class TurnoArchivio;
 
 // Opens a Qt SQL connection (added with the engine's driver) on the archive for shared use.
 // SQLite: busy timeout, rollback journal; without `crea` a missing file is an error (never a new
 // empty archive). Throws ErroreArchivio; on failure the connection is closed again.
 void apriConnessione(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea = false);
+// The same; a SQLite statement waits up to `attesa` for a file other connections hold.
+void apriConnessione(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea,
+                     std::chrono::milliseconds attesa);
 void apriConnessione(QSqlDatabase& db, const QString& percorsoFile, bool crea = false);
+// apriConnessione() once it is this connection's turn on the file (SQLite: see
+// Motore::turnoSulFile()); `turno` holds the turn until the caller resets it, also after closing.
+// The whole wait, queue and busy file together, lasts at most `attesaMassima`. Without a usable
+// queue SQLite's busy handler alone waits, as long.
+void apriAlSuoTurno(QSqlDatabase& db, const IndirizzoArchivio& indirizzo,
+                    std::optional<TurnoArchivio>& turno, std::chrono::milliseconds attesaMassima);
 // A new Qt SQL connection for the engine of `indirizzo`, under a unique name with that prefix.
 QSqlDatabase nuovaConnessione(const IndirizzoArchivio& indirizzo, const QString& prefisso);
 // A unique Qt SQL connection name with the given prefix.

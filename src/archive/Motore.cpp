@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace zt {
 
@@ -29,7 +30,7 @@ bool sicurezzaValida(const QString& s) {
 // Set on every server connection, or through a pooler in every transaction.
 const std::pair<const char*, const char*> impostazioniServer[] = {
     // As SQLite's busy timeout: a row held by a stuck workstation fails the operation.
-    {"lock_timeout", "10000"},
+    {"lock_timeout", "10000"}, // Motore::attesaBlocco
     // Notices (an index already there) would otherwise go to the workstation's stderr.
     {"client_min_messages", "warning"},
 };
@@ -41,9 +42,11 @@ const std::pair<const char*, const char*> impostazioniServer[] = {
                              .toStdString());
 }
 
-void apriSqlite(QSqlDatabase& db, const IndirizzoArchivio& a, bool crea) {
+void apriSqlite(QSqlDatabase& db, const IndirizzoArchivio& a, bool crea,
+                std::chrono::milliseconds attesa) {
     db.setDatabaseName(uriFile(a.percorsoFile, crea));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=") +
+                         QString::number(std::max<qint64>(1, attesa.count())));
     if (!db.open())
         nonAperto(db, a, testoErroreSql(db.lastError()));
     try {
@@ -162,12 +165,13 @@ QString Motore::driver() const {
     return server() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
 }
 
-void Motore::apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea) const {
+void Motore::apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea,
+                  std::chrono::milliseconds attesa) const {
     db.close();
     if (server())
         apriPostgres(db, indirizzo);
     else
-        apriSqlite(db, indirizzo, crea);
+        apriSqlite(db, indirizzo, crea, attesa);
 }
 
 QString Motore::impostazioniTransazione() const {

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace zt {
 
@@ -50,9 +51,18 @@ public:
     bool server() const { return m_tipo == TipoMotore::PostgreSQL; }
 
     QString driver() const;
+    // How long a statement waits for a row or file another connection holds, unless the
+    // caller waits longer (SQLite's busy timeout; PostgreSQL's lock timeout, always this).
+    static constexpr std::chrono::milliseconds attesaBlocco{10000};
     // Opens `db` (added with driver()) on the archive. SQLite: without `crea` a missing file is
-    // an error. Throws ErroreArchivio; on failure the connection is closed again.
-    void apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea = false) const;
+    // an error; a statement waits up to `attesa` for the file. Throws ErroreArchivio; on
+    // failure the connection is closed again.
+    void apri(QSqlDatabase& db, const IndirizzoArchivio& indirizzo, bool crea = false,
+              std::chrono::milliseconds attesa = attesaBlocco) const;
+    // SQLite: one writer at a time for the whole file, and its busy handler retries at random
+    // moments, so whoever works on the file first waits its turn in a queue beside it
+    // (TurnoArchivio), in order of arrival. The server queues row locks itself.
+    bool turnoSulFile() const { return !server(); }
 
     // Starts a write transaction: SQLite takes the file's write lock at once, PostgreSQL
     // locks rows as the statements reach them (see bloccoRiga()).

@@ -96,6 +96,8 @@ void TdmDatiStile::avvio() {
     m_cnUtenti.impostaIndirizzo(indirizzoArchivio());
     try {
         m_cnUtenti.apri();
+        // Left open until the main window's first show: the others need not wait for that.
+        m_cnUtenti.lasciaIlTurno();
     } catch (const ErroreArchivio&) {
         m_servizi.messaggi.messageBox(
             QStringLiteral("Impossibile stabilire la connessione con il database ") +

@@ -1,4 +1,6 @@
 #include "Banco.h"
+#include "archive/TurnoArchivio.h"
+#include "session/TestiSessione.h"
 
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void arrestoAOgniPasso();
     void addebitoPeriodicoInterrottoAOgniPasso_data();
     void addebitoPeriodicoInterrottoAOgniPasso();
+    void uscitaOltreLAttesaMassimaNelGiornale();
 };
 
 void TestGiornaleArresti::arrestoAOgniPasso_data() {
@@ -107,6 +110,42 @@ void TestGiornaleArresti::addebitoPeriodicoInterrottoAOgniPasso() {
     b.riavviaClient();
     b.sessione->applicaGiornale();
     QCOMPARE(b.saldo(id), saldo);
+}
+
+// Another workstation stuck inside the archive keeps it past the longest wait: the logout fails
+// with the message a busy archive always gave, and its settlement waits in the journal until the
+// archive is free again, then is charged once.
+void TestGiornaleArresti::uscitaOltreLAttesaMassimaNelGiornale() {
+    Banco b;
+    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 10.0);
+    b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
+    b.avanza(10 * minuto);
+    b.archivio->impostaAttesaMassima(std::chrono::milliseconds(1500));
+    const size_t messaggiPrima = b.messaggi.voci.size();
+    {
+        // Queued as another workstation would be: not through prendi(), whose turn this
+        // thread's own connections would share.
+        const auto scadenza = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        TurnoArchivio bloccato(b.fileArchivio);
+        QVERIFY(bloccato.mettitiInCoda(scadenza));
+        bloccato.aspetta(scadenza);
+        b.clock.avanzaMs(50 * minuto);
+        b.sessione->btLogoutClick();
+    }
+    QCOMPARE(b.messaggi.voci.size(), messaggiPrima + 1);
+    const FakeMessaggi::Voce& errore = b.messaggi.voci.back();
+    QCOMPARE(errore.via, FakeMessaggi::Via::Errore);
+    QVERIFY2(errore.testo.startsWith(QString::fromUtf8(testi::addebitoInSospeso)) &&
+                 errore.testo.contains(QLatin1String("database is locked")),
+             qPrintable(errore.testo));
+    QCOMPARE(b.sessione->giornale().voci().size(), 1);
+    QCOMPARE(b.saldo(id), 9.5); // the first ten minutes only
+
+    b.sessione->applicaGiornale();
+    QVERIFY(b.sessione->giornale().vuoto());
+    QCOMPARE(b.saldo(id), 7.0); // one hour at 3,00, once
+    b.sessione->applicaGiornale();
+    QCOMPARE(b.saldo(id), 7.0);
 }
 
 QTEST_GUILESS_MAIN(TestGiornaleArresti)
