@@ -2,8 +2,8 @@
 // request held until the before-navigate handler decides) and without it, in the same run.
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
+#include "finti/FakeMessaggi.h"
 #include "platform/chromium/ChromiumBrowser.h"
-#include "platform/messages/IMessaggi.h"
 
 #include "MainQt.h"
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -8,11 +8,11 @@
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
 #include "core/StatoFinestra.h"
-#include "platform/clock/FakeClock.h"
+#include "finti/FakeClock.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 
 #include <QTemporaryDir>
 

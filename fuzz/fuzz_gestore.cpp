@@ -1,9 +1,9 @@
 // The manager link's request parser on any lines: conversion errors are reported, never a
 // crash, and only the close and credit commands reach the session.
 #include "Ingresso.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
 #include "session/CollegamentoGestore.h"
 #include "session/IComandiGestore.h"
 

@@ -2,9 +2,9 @@
 // to the same text (for text the code page can hold).
 #include "Ingresso.h"
 #include "config/TConfig.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     using namespace zt;

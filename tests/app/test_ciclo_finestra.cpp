@@ -3,14 +3,14 @@
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
 #include "core/StatoFinestra.h"
+#include "finti/FakeIdleTime.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/desktop/IDesktopLock.h"
 #include "platform/folderwindows/IFolderWindows.h"
-#include "platform/idle/IIdleTime.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
 #include "platform/smartcard/ILettoreCarte.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/ServiziFinti.h"
 
 #include <QFile>

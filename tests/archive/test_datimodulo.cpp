@@ -5,12 +5,12 @@
 #include "config/Installazione.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
+#include "finti/FakeVicinatoRete.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/network/IVicinatoRete.h"
-#include "platform/regional/IRegionalSettings.h"
 #include "platform/smartcard/ILettoreCarte.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 
 #include <QDir>

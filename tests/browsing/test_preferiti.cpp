@@ -1,4 +1,5 @@
 #include "Ambiente.h"
+#include "finti/FakeBrowser.h"
 #include "support/Supporto.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Card commands, field splitting and the login step's flag and error paths, on a fake connector.
-#include "FakeLettoreCarte.h"
 #include "archive/Archivio.h"
+#include "finti/FakeLettoreCarte.h"
 #include "session/carta/AutenticazioneCarta.h"
 #include "session/carta/ComandiCarta.h"
 #include "session/carta/EventiCarta.h"

@@ -2,6 +2,7 @@
 // pages served from two loopback sites by the test itself.
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
+#include "finti/FakeMessaggi.h"
 #include "platform/chromium/ChromiumBrowser.h"
 #include "platform/messages/IMessaggi.h"
 #include "support/ProcessoLegato.h"

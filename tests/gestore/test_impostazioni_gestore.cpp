@@ -3,11 +3,11 @@
 // and wrong values refused with the file untouched.
 #include "config/IniFile.h"
 #include "config/TConfig.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 #include "ui/PasswordAmministratore.h"
 

@@ -2,11 +2,11 @@
 // by the workstations' TConfig) and never shows a password; the window takes tabs from outside
 // and pictures every one of them.
 #include "config/TConfig.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 #include "tools/gestore/FinestraGestore.h"
 #include "tools/gestore/SchedaImpostazioni.h"

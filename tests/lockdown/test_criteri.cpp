@@ -1,14 +1,14 @@
 #include "config/IniFile.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeRegistro.h"
+#include "finti/FakeSystemInfo.h"
 #include "lockdown/CriteriWindows.h"
 #include "platform/browser/IBrowser.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/registry/FakeRegistro.h"
 #include "platform/registry/RegistroFile.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 
 #include <QTemporaryDir>

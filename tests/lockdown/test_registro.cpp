@@ -1,6 +1,6 @@
-#include "platform/messages/IMessaggi.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegistro.h"
 #include "platform/registry/ContenutoRegistro.h"
-#include "platform/registry/FakeRegistro.h"
 #include "platform/registry/RegistroFile.h"
 #include "support/Supporto.h"
 

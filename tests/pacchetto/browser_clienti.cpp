@@ -3,8 +3,8 @@
 // headless Chromium on a loopback page, driven over its DevTools pipe.
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
+#include "finti/FakeMessaggi.h"
 #include "platform/chromium/ChromiumBrowser.h"
-#include "platform/messages/IMessaggi.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ComandiFinti.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
 #include "session/CollegamentoGestore.h"
 
 #include <QProcess>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/TConfig.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "Ambiente.h"
+#include "finti/FakeMessaggi.h"
+#include "support/RispostaModale.h"
 #include "ui/MessaggiQt.h"
 #include "ui/PasswordAmministratore.h"
-#include "ui/RispostaModale.h"
 #include "ui/TfrmBrowserAdminLogin.h"
 
 #include <QApplication>

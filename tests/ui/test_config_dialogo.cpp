@@ -1,6 +1,6 @@
 #include "config/IniFile.h"
 #include "config/TClientConfig.h"
-#include "ui/RispostaModale.h"
+#include "support/RispostaModale.h"
 #include "ui/TfrmCercaCartella.h"
 #include "ui/TfrmClientConfig.h"
 

@@ -1,5 +1,5 @@
+#include "support/RispostaModale.h"
 #include "ui/FinestraMessaggio.h"
-#include "ui/RispostaModale.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -3,10 +3,10 @@
 // customer's window without taking its keyboard focus, closed by OK or by itself.
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "finti/FakeMessaggi.h"
+#include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
-#include "platform/messages/IMessaggi.h"
-#include "platform/regional/IRegionalSettings.h"
-#include "platform/sysinfo/ISystemInfo.h"
 #include "support/Supporto.h"
 #include "ui/FinestraMessaggio.h"
 #include "ui/MessaggiQt.h"

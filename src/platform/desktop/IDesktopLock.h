@@ -4,7 +4,6 @@
 #include <array>
 #include <span>
 #include <utility>
-#include <vector>
 
 class QObject;
 
@@ -68,25 +67,6 @@ private:
     std::array<bool, 17> m_valori{};
     QObject* m_pulsante = nullptr;
     QObject* m_menu = nullptr;
-};
-
-// Records every call in order, for tests of the sequences.
-class FakeDesktopLock final : public NullDesktopLock {
-public:
-    std::vector<QString> chiamate; // "noAltTab=1", "Startbutton", "StartMenu", "rilascia"
-    void imposta(ProprietaLock p, bool v) override {
-        NullDesktopLock::imposta(p, v);
-        chiamate.push_back(QString::fromLatin1(nomeProprieta(p)) + (v ? "=1" : "=0"));
-    }
-    void impostaStartbutton(QObject* pulsante) override {
-        NullDesktopLock::impostaStartbutton(pulsante);
-        chiamate.push_back(QStringLiteral("Startbutton"));
-    }
-    void impostaStartMenu(QObject* menu) override {
-        NullDesktopLock::impostaStartMenu(menu);
-        chiamate.push_back(QStringLiteral("StartMenu"));
-    }
-    void rilascia() override { chiamate.push_back(QStringLiteral("rilascia")); }
 };
 
 inline const char* nomeProprieta(ProprietaLock p) {

@@ -13,13 +13,4 @@ public:
     virtual int chiudiFinestreCartelle() = 0;
 };
 
-class FakeFolderWindows final : public IFolderWindows {
-public:
-    int chiamate = 0;
-    int chiudiFinestreCartelle() override {
-        ++chiamate;
-        return 0;
-    }
-};
-
 } // namespace zt

@@ -14,12 +14,4 @@ public:
     virtual std::optional<unsigned> SecondiInattivita() const = 0;
 };
 
-class FakeIdleTime final : public IIdleTime {
-public:
-    bool presente = true;
-    std::optional<unsigned> secondi = 0u;
-    bool disponibile() const override { return presente; }
-    std::optional<unsigned> SecondiInattivita() const override { return secondi; }
-};
-
 } // namespace zt

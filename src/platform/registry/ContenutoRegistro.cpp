@@ -327,6 +327,22 @@ const ContenutoRegistro::Valore* ContenutoRegistro::valore(const QString& chiave
     return nullptr;
 }
 
+std::optional<quint32> ContenutoRegistro::leggiDword(const QString& chiave,
+                                                     const QString& nome) const {
+    const Valore* v = valore(chiave, nome);
+    if (!v || v->tipo != TipoValore::Dword)
+        return std::nullopt;
+    return v->dword;
+}
+
+std::optional<QString> ContenutoRegistro::leggiTesto(const QString& chiave,
+                                                     const QString& nome) const {
+    const Valore* v = valore(chiave, nome);
+    if (!v || (v->tipo != TipoValore::Testo && v->tipo != TipoValore::TestoEspandibile))
+        return std::nullopt;
+    return v->testo;
+}
+
 bool ContenutoRegistro::imposta(const QString& chiave, Valore valore) {
     Chiave& k = crea(chiave);
     for (Valore& v : k.valori) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace zt {
@@ -52,6 +53,10 @@ public:
     // Names of the direct subkeys, in file order, each once.
     QStringList sottochiavi(const QString& chiave) const;
     const Valore* valore(const QString& chiave, const QString& nome) const;
+    // The value as a number, or as text (plain or expandable); nothing when missing or of
+    // another type.
+    std::optional<quint32> leggiDword(const QString& chiave, const QString& nome) const;
+    std::optional<QString> leggiTesto(const QString& chiave, const QString& nome) const;
     // Sets the value (creating the key); false when it already held exactly that.
     bool imposta(const QString& chiave, Valore valore);
 

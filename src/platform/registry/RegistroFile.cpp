@@ -32,33 +32,47 @@ QString cartellaEsistente(const QString& file) {
     return d;
 }
 
-} // namespace
+// The roots in ".reg" files. A root's content is read again whenever its file changed (other
+// programs, or another store on the same files, may write it).
+class DepositoFile final : public IDepositoRegistro {
+public:
+    DepositoFile(QString fileUtente, QString fileMacchina, IMessaggi* messaggi)
+        : m_messaggi(messaggi) {
+        radice(RadiceRegistro::HKEY_CURRENT_USER).file = std::move(fileUtente);
+        radice(RadiceRegistro::HKEY_CURRENT_USER).nome = QStringLiteral("HKEY_CURRENT_USER");
+        radice(RadiceRegistro::HKEY_LOCAL_MACHINE).file = std::move(fileMacchina);
+        radice(RadiceRegistro::HKEY_LOCAL_MACHINE).nome = QStringLiteral("HKEY_LOCAL_MACHINE");
+    }
 
-RegistroFile::RegistroFile(QString fileUtente, QString fileMacchina, IMessaggi* messaggi)
-    : m_messaggi(messaggi) {
-    radice(RadiceRegistro::HKEY_CURRENT_USER).file = std::move(fileUtente);
-    radice(RadiceRegistro::HKEY_CURRENT_USER).nome = QStringLiteral("HKEY_CURRENT_USER");
-    radice(RadiceRegistro::HKEY_LOCAL_MACHINE).file = std::move(fileMacchina);
-    radice(RadiceRegistro::HKEY_LOCAL_MACHINE).nome = QStringLiteral("HKEY_LOCAL_MACHINE");
-}
+    const ContenutoRegistro* apri(RadiceRegistro r) override;
+    QString errore(RadiceRegistro r) override { return radice(r).errore; }
+    void salva(RadiceRegistro r, ContenutoRegistro contenuto) override;
+    QString percorso(RadiceRegistro r) const { return m_radici[static_cast<size_t>(r)].file; }
 
-RegistroFile::RegistroFile(const Installazione& installazione, IMessaggi* messaggi)
-    : RegistroFile(installazione.registroUtente, installazione.registroMacchina, messaggi) {}
+private:
+    struct Impronta {
+        qint64 mtimeNs = -1;
+        qint64 dimensione = -1;
+        quint64 inode = 0;
+        bool operator==(const Impronta&) const = default;
+    };
+    struct Radice {
+        QString file;
+        QString nome;
+        ContenutoRegistro contenuto;
+        Impronta impronta;
+        bool letto = false;
+        QString errore;
+        bool segnalato = false;
+    };
+    Radice& radice(RadiceRegistro r) { return m_radici[static_cast<size_t>(r)]; }
 
-QString RegistroFile::percorso(RadiceRegistro r) const {
-    return m_radici[static_cast<size_t>(r)].file;
-}
+    std::array<Radice, 2> m_radici;
+    IMessaggi* m_messaggi;
+};
 
-QString RegistroFile::errore(RadiceRegistro r) {
-    apri(r);
-    return radice(r).errore;
-}
-
-ContenutoRegistro* RegistroFile::apri(RadiceRegistro r) {
+const ContenutoRegistro* DepositoFile::apri(RadiceRegistro r) {
     Radice& rd = radice(r);
-    // Inside a group the unsaved writes are the content, whatever the file holds meanwhile.
-    if (rd.daSalvare)
-        return &rd.contenuto;
     struct stat st {};
     const QByteArray nomeFile = QFile::encodeName(rd.file);
     const bool esiste = ::stat(nomeFile.constData(), &st) == 0;
@@ -107,69 +121,17 @@ ContenutoRegistro* RegistroFile::apri(RadiceRegistro r) {
     }
 }
 
-bool RegistroFile::puoAprire(RadiceRegistro r, const QString& chiave, bool crea) {
-    const ContenutoRegistro* c = apri(r);
-    return c && (crea || c->esiste(chiave));
-}
-
-QStringList RegistroFile::sottochiavi(RadiceRegistro r, const QString& chiave) {
-    const ContenutoRegistro* c = apri(r);
-    return c ? c->sottochiavi(chiave) : QStringList();
-}
-
-const ContenutoRegistro::Valore* RegistroFile::valore(RadiceRegistro r, const QString& chiave,
-                                                      const QString& nome) {
-    const ContenutoRegistro* c = apri(r);
-    return c ? c->valore(chiave, nome) : nullptr;
-}
-
-TipoValore RegistroFile::tipo(RadiceRegistro r, const QString& chiave, const QString& nome) {
-    const auto* v = valore(r, chiave, nome);
-    return v ? v->tipo : TipoValore::Nessuno;
-}
-
-std::optional<quint32> RegistroFile::leggiDword(RadiceRegistro r, const QString& chiave,
-                                                const QString& nome) {
-    const auto* v = valore(r, chiave, nome);
-    if (!v || v->tipo != TipoValore::Dword)
-        return std::nullopt;
-    return v->dword;
-}
-
-std::optional<QString> RegistroFile::leggiTesto(RadiceRegistro r, const QString& chiave,
-                                                const QString& nome) {
-    const auto* v = valore(r, chiave, nome);
-    if (!v || (v->tipo != TipoValore::Testo && v->tipo != TipoValore::TestoEspandibile))
-        return std::nullopt;
-    return v->testo;
-}
-
-void RegistroFile::scrivi(RadiceRegistro r, const QString& chiave,
-                          ContenutoRegistro::Valore valore) {
-    ContenutoRegistro* c = apri(r);
+void DepositoFile::salva(RadiceRegistro r, ContenutoRegistro contenuto) {
     Radice& rd = radice(r);
-    if (!c)
-        throw ErroreRegistro(rd.errore.toStdString());
-    if (m_gruppi > 0) {
-        if (c->imposta(chiave, std::move(valore)))
-            rd.daSalvare = true;
-        return;
-    }
-    // Work on a copy: a failed save leaves the store as the file still holds it.
-    ContenutoRegistro nuovo = *c;
-    if (!nuovo.imposta(chiave, std::move(valore)))
-        return; // the value already holds exactly that: no save
-    salva(rd, nuovo);
-    rd.contenuto = std::move(nuovo);
-}
-
-void RegistroFile::salva(Radice& rd, const ContenutoRegistro& contenuto) {
     try {
         QDir().mkpath(QFileInfo(rd.file).absolutePath());
         scriviFileAtomico(rd.file, contenuto.testo(rd.nome).toUtf8());
     } catch (const ErroreScrittura& e) {
+        // The file still holds what it held: the next read takes that again.
+        rd.letto = false;
         throw ErroreRegistro(e.what());
     }
+    rd.contenuto = std::move(contenuto);
     struct stat st {};
     if (::stat(QFile::encodeName(rd.file).constData(), &st) == 0)
         rd.impronta = {qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
@@ -178,39 +140,22 @@ void RegistroFile::salva(Radice& rd, const ContenutoRegistro& contenuto) {
         rd.letto = false;
 }
 
-void RegistroFile::iniziaGruppo() {
-    ++m_gruppi;
+} // namespace
+
+RegistroFile::RegistroFile(QString fileUtente, QString fileMacchina, IMessaggi* messaggi)
+    : Registro(std::make_unique<DepositoFile>(std::move(fileUtente), std::move(fileMacchina),
+                                              messaggi)) {}
+
+RegistroFile::RegistroFile(const Installazione& installazione, IMessaggi* messaggi)
+    : RegistroFile(installazione.registroUtente, installazione.registroMacchina, messaggi) {}
+
+QString RegistroFile::percorso(RadiceRegistro r) const {
+    return static_cast<const DepositoFile&>(deposito()).percorso(r);
 }
 
-void RegistroFile::concludiGruppo() {
-    if (m_gruppi == 0 || --m_gruppi > 0)
-        return;
-    QString errore;
-    for (Radice& rd : m_radici) {
-        if (!rd.daSalvare)
-            continue;
-        rd.daSalvare = false;
-        try {
-            salva(rd, rd.contenuto);
-        } catch (const ErroreRegistro& e) {
-            // The file still holds what it held: the next read takes that again.
-            rd.letto = false;
-            if (errore.isEmpty())
-                errore = QString::fromStdString(e.what());
-        }
-    }
-    if (!errore.isEmpty())
-        throw ErroreRegistro(errore.toStdString());
-}
-
-void RegistroFile::scriviDword(RadiceRegistro r, const QString& chiave, const QString& nome,
-                               quint32 valore) {
-    scrivi(r, chiave, ContenutoRegistro::Valore::daDword(nome, valore));
-}
-
-void RegistroFile::scriviTesto(RadiceRegistro r, const QString& chiave, const QString& nome,
-                               const QString& valore, bool espandibile) {
-    scrivi(r, chiave, ContenutoRegistro::Valore::daTesto(nome, valore, espandibile));
+QString RegistroFile::errore(RadiceRegistro r) {
+    deposito().apri(r);
+    return deposito().errore(r);
 }
 
 } // namespace zt

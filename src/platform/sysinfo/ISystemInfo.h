@@ -20,12 +20,4 @@ public:
     QString percorsoEseguibile() const override;
 };
 
-class FakeSystemInfo final : public ISystemInfo {
-public:
-    QString nome = QStringLiteral("postazione01");
-    QString eseguibile = QStringLiteral("/opt/zentorival/zentorival-explorer");
-    QString nomeComputer() const override { return nome; }
-    QString percorsoEseguibile() const override { return eseguibile; }
-};
-
 } // namespace zt

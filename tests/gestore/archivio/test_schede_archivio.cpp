@@ -5,13 +5,13 @@
 #include "SchedaSessioni.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
+#include "finti/FakeClock.h"
+#include "finti/FakeMessaggi.h"
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/Operazione.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
 #include "gestore/archivio/StoricoSessioni.h"
-#include "platform/clock/FakeClock.h"
-#include "platform/messages/IMessaggi.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/RispostaModale.h"
+#include "support/RispostaModale.h"
 
 #include <QApplication>
 
