@@ -21,7 +21,6 @@ namespace zt {
 
 namespace {
 
-const QString kErroreAvvio = QStringLiteral("Errore durante l'avvio di Chromium.");
 const QString kErrorePopup = QStringLiteral("Impossibile aprire la pagina.");
 const QString kChiaveRestrizioni =
     QStringLiteral("Software\\Policies\\Microsoft\\Internet Explorer\\Toolbars\\Restrictions");
