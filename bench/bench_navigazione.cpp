@@ -8,6 +8,7 @@
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "session/StatoSessione.h"
 
 #include "support/Supporto.h"
 #include <QTemporaryDir>
@@ -19,7 +20,6 @@ namespace {
 
 struct Filtro {
     QTemporaryDir dir;
-    StatoFinestra stato;
     CodePage codePage;
     FakeRegionalSettings regionali;
     FakeSystemInfo sistema;
@@ -28,7 +28,9 @@ struct Filtro {
     TConfig config =
         test::configDiProva(dir.filePath(QStringLiteral("archivi")), codePage, regionali, sistema);
     TClientConfig client{dir.path()};
-    Navigazione navigazione{{stato, client, config, messaggi, clock, regionali, codePage,
+    StatoSessione sessione{client};
+    StatoFinestra& stato = sessione.stato();
+    Navigazione navigazione{{sessione, client, config, messaggi, clock, regionali, codePage,
                              [] { return QList<RigaPreferito>(); }}};
     Filtro() {
         config.HomePage = QStringLiteral("http://www.comune.it/home");

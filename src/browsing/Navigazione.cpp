@@ -35,9 +35,9 @@ bool Navigazione::PaginaAccettata(const QString& url) {
     const QString basso = minuscole(url);
     if (basso.contains(QLatin1String("about:blank")) || basso.contains(QLatin1String("javascript")))
         return true;
-    if (!m_s.stato.LinkEsterniDisabilitati)
+    if (!m_s.sessione.stato().LinkEsterniDisabilitati)
         return true;
-    const QString dominio = maiuscole(m_s.stato.DominioCorrenteSessione);
+    const QString dominio = maiuscole(m_s.sessione.stato().DominioCorrenteSessione);
     if (!dominio.isEmpty() && maiuscole(url).contains(dominio))
         return true;
 
@@ -47,7 +47,7 @@ bool Navigazione::PaginaAccettata(const QString& url) {
     const QString alto = maiuscole(a);
     bool accettata = false;
     if (!alto.isEmpty()) {
-        for (const QString& preferito : m_s.stato.UrlPreferiti)
+        for (const QString& preferito : m_s.sessione.stato().UrlPreferiti)
             if (preferito.startsWith(alto)) {
                 accettata = true;
                 break;
@@ -74,12 +74,11 @@ void Navigazione::ImpostaDominiocorrente(const QString& url) {
     const auto www = d.indexOf(QLatin1String("WWW."));
     if (www >= 0)
         d.remove(0, www + 4);
-    m_s.stato.DominioCorrenteSessione = d;
-    m_s.client.DominioCorrente = d;
+    m_s.sessione.ImpostaDominio(d);
 }
 
 void Navigazione::aggiungiLog(const QString& url) {
-    m_s.stato.SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
+    m_s.sessione.stato().SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
 }
 
 void Navigazione::ChromiumPrimaDiNavigare(const QString& nuovoUrl, bool& annulla) {
@@ -100,13 +99,13 @@ void Navigazione::ChromiumNuovaFinestra(const IBrowser::RispostaNuovaFinestra& r
         return rispondi(std::nullopt, false);
     }
     // An empty window: the browser then loads the page that asked for it.
-    m_browser->apriFinestra(m_s.stato.VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
-                            [this, rispondi](std::optional<qint64> finestra) {
-                                if (!finestra)
-                                    m_s.messaggi.messageBox(
-                                        QStringLiteral("Impossibile aprire la pagina."));
-                                rispondi(finestra, false);
-                            });
+    m_browser->apriFinestra(
+        m_s.sessione.stato().VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
+        [this, rispondi](std::optional<qint64> finestra) {
+            if (!finestra)
+                m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
+            rispondi(finestra, false);
+        });
 }
 
 void Navigazione::collega(IBrowser& browser) {
