@@ -10,6 +10,7 @@
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
+#include "session/StatoSessione.h"
 
 #include "support/Supporto.h"
 #include <QTemporaryDir>
@@ -21,7 +22,6 @@ namespace {
 
 struct Filtro {
     QTemporaryDir dir;
-    StatoFinestra stato;
     CodePage codePage;
     FakeRegionalSettings regionali;
     FakeSystemInfo sistema;
@@ -30,7 +30,9 @@ struct Filtro {
     TConfig config =
         test::configDiProva(dir.filePath(QStringLiteral("archivi")), codePage, regionali, sistema);
     TClientConfig client{dir.path()};
-    Navigazione navigazione{{stato, client, config, messaggi, clock, regionali, codePage,
+    StatoSessione sessione{client};
+    StatoFinestra& stato = sessione.stato();
+    Navigazione navigazione{{sessione, client, config, messaggi, clock, regionali, codePage,
                              [] { return QList<RigaPreferito>(); }}};
     explicit Filtro(int preferiti) {
         config.HomePage = QStringLiteral("http://www.comune.it/home");

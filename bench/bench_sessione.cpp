@@ -156,8 +156,6 @@ struct Inerte final : zt::IFinestraLogin,
     void impostaTestoOrologio(const QString& t) override { orologio = t; }
     void portaInCima() override {}
     void portaInPrimoPiano() override {}
-    void abilitaTimerAggiorna(bool) override {}
-    void abilitaTimerAddebito(bool) override {}
     void ApplicaRestrizioniBrowser(bool) override {}
     void ImpostaDriveAbilitati(qint32) override {}
     void CreaPreferiti() override {}
@@ -179,12 +177,13 @@ static void BM_TickOrologio(benchmark::State& state) {
     zt::FakeDesktopLock lock;
     zt::FakeSystemInfo sistema;
     zt::CodePage codePage;
-    zt::StatoFinestra stato;
     zt::TClientConfig client(cartella.path());
+    zt::StatoSessione statoSessione(client);
+    zt::StatoFinestra& stato = statoSessione.stato();
     zt::TConfig config(cartella.path(), {}, {}, codePage, regionali, sistema);
     zt::Archivio archivio(cartella.filePath(QStringLiteral("assente.mdb")));
     Inerte parti;
-    zt::SessioneLogin sessione({stato, client, config, archivio, clock, regionali, messaggi,
+    zt::SessioneLogin sessione({statoSessione, client, config, archivio, clock, regionali, messaggi,
                                 inattivita, lock, parti, parti, parti, parti, parti, parti});
     stato.UtenteConnesso = true;
     stato.ModalitaPrepagataUtente = true;

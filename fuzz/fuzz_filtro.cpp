@@ -13,6 +13,7 @@
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
+#include "session/StatoSessione.h"
 
 #include <QTemporaryDir>
 
@@ -30,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     config.HomePage = QStringLiteral("http://www.esempio.it/");
 
     QStringList righe = fuzz::testo(dati, n).split(QLatin1Char('\n'));
-    StatoFinestra stato;
+    StatoSessione sessione(client);
+    StatoFinestra& stato = sessione.stato();
     stato.LinkEsterniDisabilitati = true;
     FakeMessaggi messaggi;
-    Navigazione navigazione({stato, client, config, messaggi, clock, regionali, codePage,
+    Navigazione navigazione({sessione, client, config, messaggi, clock, regionali, codePage,
                              [] { return QList<RigaPreferito>(); }});
     navigazione.ImpostaDominiocorrente(righe.takeFirst());
     const QString pagina = righe.isEmpty() ? QString() : righe.takeLast();

@@ -27,6 +27,7 @@
 #include "platform/x11/X11IdleTime.h"
 #include "session/CollegamentoGestore.h"
 #include "session/SessioneLogin.h"
+#include "session/StatoSessione.h"
 #include "session/carta/AutenticazioneCarta.h"
 #include "ui/MessaggiQt.h"
 #include "ui/TfrmClientConfig.h"
@@ -169,15 +170,19 @@ int avviaClient(int argc, char* argv[]) {
 
     int esito = esitoAvvioRifiutato;
     {
+        // The session's state and timers: made before the window that observes them, gone
+        // after it.
+        StatoSessione statoSessione(client);
+        StatoFinestra& stato = statoSessione.stato();
         TfrmBrowserLogin frmBrowserLogin(
             ServiziFinestra{client, config, messaggi, criteri, winLock, collegamentoFinestra,
                             archivioAvvio, versioneBrowser, dialoghi, inattivita, finestreCartelle,
-                            lettore, fine, versioneWindows, memoria});
-        StatoFinestra& stato = frmBrowserLogin.stato();
+                            lettore, fine, versioneWindows, memoria},
+            statoSessione);
         segnaTempo("finestra creata");
 
         // The session's parts and the session itself, which handles the window's events.
-        Navigazione navigazione({stato, client, config, messaggi, clock, regionali,
+        Navigazione navigazione({statoSessione, client, config, messaggi, clock, regionali,
                                  *impostazioni->codePage,
                                  [&archivio] { return archivio.preferiti(); },
                                  [&frmBrowserLogin] { frmBrowserLogin.portaInPrimoPiano(); }});
@@ -190,8 +195,8 @@ int avviaClient(int argc, char* argv[]) {
         AutenticazioneCarta carta(lettore, archivio, stato, CodePage(installazione.codePage),
                                   installazione.codiceAccessoCarta);
         SessioneLogin sessione(ContestoSessione{
-            stato, client, config, archivio, clock, regionali, messaggi, inattivita, winLock,
-            frmBrowserLogin, criteri, navigazione, programmi, carta, collegamento});
+            statoSessione, client, config, archivio, clock, regionali, messaggi, inattivita,
+            winLock, frmBrowserLogin, criteri, navigazione, programmi, carta, collegamento});
         collegamento.impostaDestinatario(&sessione);
         frmBrowserLogin.collegaSessione(&sessione);
         fine.collegaSessione(&sessione, &stato);

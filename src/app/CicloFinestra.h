@@ -31,7 +31,9 @@ public:
 QDateTime limiteCattura();
 bool daCatturare(const QString& fileImpostazioniPostazione);
 
-// The main window's creation, first-show, close and destruction sequences.
+// The main window's creation, first-show, close and destruction sequences. `stato` is the
+// session's (StatoSessione owns it); the sequences set the card and idle flags and empty the
+// menu's and favourites' lists.
 class CicloFinestra {
 public:
     CicloFinestra(ServiziFinestra servizi, StatoFinestra& stato, IVistaFinestra& vista);

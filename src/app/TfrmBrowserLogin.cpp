@@ -26,8 +26,6 @@ namespace {
 
 constexpr QRgb giallo = qRgb(255, 255, 0);
 constexpr QRgb campoAttivo = qRgb(255, 255, 204);
-constexpr int intervalloAggiorna = 900;
-constexpr int intervalloAddebito = 30000;
 
 QLabel* etichetta(const QString& testo, const char* nome, const QRect& r, QWidget* genitore) {
     auto* l = new QLabel(testo, genitore);
@@ -58,22 +56,24 @@ void forzaMinuscolo(QLineEdit* campo) {
 
 } // namespace
 
-TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent)
+TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, IStatoSessione& sessione,
+                                   QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_sessione(sessione) {
     setObjectName(QStringLiteral("frmBrowserLogin"));
     setWindowTitle(QStringLiteral("Login"));
     resize(443, 173);
     creaComponenti(servizi.cartellaMemoria);
+    osservaTimer();
 
-    m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_stato,
+    m_ciclo = std::make_unique<CicloFinestra>(std::move(servizi), m_sessione.stato(),
                                               static_cast<IVistaFinestra&>(*this));
     m_ciclo->FormCreate();
 }
 
 TfrmBrowserLogin::~TfrmBrowserLogin() {
-    m_timerAggiorna->stop();
-    m_timerAddebito->stop();
+    fermaTimerSessione();
     m_ciclo->FormDestroy();
 }
 
@@ -130,13 +130,6 @@ void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
     m_sbStart->setGeometry(0, 0, 99, 25);
     m_sbStart->hide();
 
-    m_timerAggiorna = new QTimer(this);
-    m_timerAggiorna->setObjectName(QStringLiteral("TimerAggiorna"));
-    m_timerAggiorna->setInterval(intervalloAggiorna);
-    m_timerAddebito = new QTimer(this);
-    m_timerAddebito->setObjectName(QStringLiteral("TimerAddebito"));
-    m_timerAddebito->setInterval(intervalloAddebito);
-
     // Before the session exists (only while the composition root wires it) events do nothing.
     connect(m_btConferma, &QPushButton::clicked, this, [this] {
         if (IEventiSessione* s = m_ciclo->sessione())
@@ -147,17 +140,20 @@ void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
             s->btLogoutClick();
     });
     connect(m_btConfig, &QPushButton::clicked, this, [this] { m_ciclo->btConfigClick(); });
-    connect(m_timerAggiorna, &QTimer::timeout, this, [this] {
+}
+
+void TfrmBrowserLogin::osservaTimer() {
+    connect(&m_sessione.timerAggiorna(), &QTimer::timeout, this, [this] {
         if (IEventiSessione* s = m_ciclo->sessione())
             s->TimerAggiornaTimer();
     });
-    connect(m_timerAddebito, &QTimer::timeout, this, [this] {
+    connect(&m_sessione.timerAddebito(), &QTimer::timeout, this, [this] {
         if (IEventiSessione* s = m_ciclo->sessione())
             s->TimerAddebitoTimer();
     });
     // The session timers run from creation; they act only while a user is logged in.
-    m_timerAggiorna->start();
-    m_timerAddebito->start();
+    m_sessione.timerAggiorna().start();
+    m_sessione.timerAddebito().start();
 }
 
 QLineEdit* TfrmBrowserLogin::creaCampo(const char* nome, QWidget* genitore) {
@@ -196,7 +192,7 @@ void TfrmBrowserLogin::showEvent(QShowEvent* evento) {
         return;
     m_mostrata = true;
     // The form's place needs the window frame, known once the window is on screen.
-    applicaForma(m_stato.UtenteConnesso);
+    applicaForma(m_sessione.stato().UtenteConnesso);
     m_ciclo->FormShow();
     segnaTempo("FormShow");
 }
@@ -212,7 +208,7 @@ void TfrmBrowserLogin::closeEvent(QCloseEvent* evento) {
 
 void TfrmBrowserLogin::ImpostaFinestra(const RigaUtente* utente) {
     IDesktopLock& lock = m_ciclo->WinLock();
-    const bool connesso = m_stato.UtenteConnesso;
+    const bool connesso = m_sessione.stato().UtenteConnesso;
     lock.imposta(ProprietaLock::noStartbutton, true);
     lock.imposta(ProprietaLock::ReplaceStartmenu, connesso);
     m_pcLogin->setVisible(!connesso);
@@ -291,14 +287,6 @@ void TfrmBrowserLogin::portaInPrimoPiano() {
     activateWindow();
 }
 
-void TfrmBrowserLogin::abilitaTimerAggiorna(bool attivo) {
-    attivo ? m_timerAggiorna->start() : m_timerAggiorna->stop();
-}
-
-void TfrmBrowserLogin::abilitaTimerAddebito(bool attivo) {
-    attivo ? m_timerAddebito->start() : m_timerAddebito->stop();
-}
-
 QObject* TfrmBrowserLogin::pulsanteStart() {
     return m_sbStart;
 }
@@ -322,13 +310,13 @@ void TfrmBrowserLogin::pulsanteStartSoloTesto() {
     m_sbStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
 }
 
-void TfrmBrowserLogin::focusUtente() {
-    m_teUtente->setFocus();
+void TfrmBrowserLogin::fermaTimerSessione() {
+    m_sessione.timerAggiorna().stop();
+    m_sessione.timerAddebito().stop();
 }
 
-void TfrmBrowserLogin::fermaTimerSessione() {
-    m_timerAggiorna->stop();
-    m_timerAddebito->stop();
+void TfrmBrowserLogin::focusUtente() {
+    m_teUtente->setFocus();
 }
 
 } // namespace zt

@@ -13,7 +13,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace zt {
@@ -22,17 +21,19 @@ class IDesktopLock;
 class IEventiSessione;
 
 // The main window, `frmBrowserLogin`: the login form while nobody is logged in, the yellow clock
-// strip while a session is open. It holds the window's private state and forwards its events to
-// the lifecycle sequences and to the session logic.
+// strip while a session is open. It holds widgets only: the session's state and timers belong to
+// the session's state object (IStatoSessione), which it observes (the timers' signals go to the
+// session logic).
 class TfrmBrowserLogin final : public QWidget, public IFinestraLogin, private IVistaFinestra {
     Q_OBJECT
 public:
-    // Runs the creation sequence; the first show's checks (verificaAvvio) come before show().
-    explicit TfrmBrowserLogin(ServiziFinestra servizi, QWidget* parent = nullptr);
+    // Runs the creation sequence and starts the session timers; the first show's checks
+    // (verificaAvvio) come before show(). `sessione` outlives the window.
+    TfrmBrowserLogin(ServiziFinestra servizi, IStatoSessione& sessione, QWidget* parent = nullptr);
     // Runs the destruction sequence.
     ~TfrmBrowserLogin() override;
 
-    StatoFinestra& stato() { return m_stato; }
+    StatoFinestra& stato() { return m_sessione.stato(); }
     CicloFinestra& ciclo() { return *m_ciclo; }
     IDesktopLock& WinLock() { return m_ciclo->WinLock(); }
     QMenu* MenuProgrammi() const { return m_menuProgrammi; }
@@ -49,8 +50,6 @@ public:
     void impostaTestoOrologio(const QString& testo) override;
     void portaInCima() override;
     void portaInPrimoPiano() override;
-    void abilitaTimerAggiorna(bool attivo) override;
-    void abilitaTimerAddebito(bool attivo) override;
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -68,11 +67,12 @@ private:
     void fermaTimerSessione() override;
 
     void creaComponenti(const QString& cartellaMemoria);
+    void osservaTimer();
     void abilitaChiusura(bool abilitata);
     void applicaForma(bool connesso);
     QLineEdit* creaCampo(const char* nome, QWidget* genitore);
 
-    StatoFinestra m_stato;
+    IStatoSessione& m_sessione;
     QTabWidget* m_pcLogin = nullptr;
     QLineEdit* m_teUtente = nullptr;
     QLineEdit* m_password = nullptr;
@@ -81,8 +81,6 @@ private:
     QLabel* m_stTime = nullptr;
     QPushButton* m_btLogOut = nullptr;
     QToolButton* m_sbStart = nullptr;
-    QTimer* m_timerAggiorna = nullptr;
-    QTimer* m_timerAddebito = nullptr;
     QMenu* m_menuProgrammi = nullptr;
     std::unique_ptr<CicloFinestra> m_ciclo;
     bool m_mostrata = false;

@@ -50,7 +50,7 @@ bool iniziaInMaiuscolo(QStringView testo, QStringView alto) {
 } // namespace
 
 bool Navigazione::iniziaPaginaConsentita(QStringView alto) {
-    m_indice.segui(m_s.stato.UrlPreferiti);
+    m_indice.segui(m_s.sessione.stato().UrlPreferiti);
     return m_indice.iniziaUnPreferito(alto) || iniziaInMaiuscolo(m_s.config.HomePage, alto);
 }
 
@@ -60,9 +60,9 @@ bool Navigazione::PaginaAccettata(const QString& url) {
     const QString alto = maiuscole(url);
     if (alto.contains(QLatin1String("ABOUT:BLANK")) || alto.contains(QLatin1String("JAVASCRIPT")))
         return true;
-    if (!m_s.stato.LinkEsterniDisabilitati)
+    if (!m_s.sessione.stato().LinkEsterniDisabilitati)
         return true;
-    const QString dominio = maiuscole(m_s.stato.DominioCorrenteSessione);
+    const QString dominio = maiuscole(m_s.sessione.stato().DominioCorrenteSessione);
     if (!dominio.isEmpty() && alto.contains(dominio))
         return true;
 
@@ -88,12 +88,11 @@ void Navigazione::ImpostaDominiocorrente(const QString& url) {
     const auto www = d.indexOf(QLatin1String("WWW."));
     if (www >= 0)
         d.remove(0, www + 4);
-    m_s.stato.DominioCorrenteSessione = d;
-    m_s.client.DominioCorrente = d;
+    m_s.sessione.ImpostaDominio(d);
 }
 
 void Navigazione::aggiungiLog(const QString& url) {
-    m_s.stato.SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
+    m_s.sessione.stato().SessionLog += voceLog(m_s.clock.adesso(), url, m_s.regionali);
 }
 
 void Navigazione::ChromiumPrimaDiNavigare(const QString& nuovoUrl, bool& annulla) {
@@ -114,13 +113,13 @@ void Navigazione::ChromiumNuovaFinestra(const IBrowser::RispostaNuovaFinestra& r
         return rispondi(std::nullopt, false);
     }
     // An empty window: the browser then loads the page that asked for it.
-    m_browser->apriFinestra(m_s.stato.VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
-                            [this, rispondi](std::optional<qint64> finestra) {
-                                if (!finestra)
-                                    m_s.messaggi.messageBox(
-                                        QStringLiteral("Impossibile aprire la pagina."));
-                                rispondi(finestra, false);
-                            });
+    m_browser->apriFinestra(
+        m_s.sessione.stato().VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
+        [this, rispondi](std::optional<qint64> finestra) {
+            if (!finestra)
+                m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
+            rispondi(finestra, false);
+        });
 }
 
 void Navigazione::collega(IBrowser& browser) {

@@ -19,7 +19,7 @@ class IMessaggi;
 class IRegionalSettings;
 class TClientConfig;
 class TConfig;
-struct StatoFinestra;
+class IStatoSessione;
 
 // A favourites folder or shortcut file that cannot be made or written; the text is Italian.
 class ErrorePreferiti : public std::runtime_error {
@@ -33,7 +33,7 @@ public:
 class Navigazione final : public INavigazione {
 public:
     struct Servizi {
-        StatoFinestra& stato;
+        IStatoSessione& sessione; // the session's state, owned by the session
         TClientConfig& client;
         const TConfig& config;
         IMessaggi& messaggi;

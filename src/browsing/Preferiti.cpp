@@ -51,7 +51,7 @@ void Navigazione::CreaPreferiti() {
     const QString collegamenti = preferiti + QStringLiteral("/Preferiti");
     creaCartella(preferiti);
     creaCartella(collegamenti);
-    m_s.stato.UrlPreferiti.clear();
+    m_s.sessione.stato().UrlPreferiti.clear();
 
     const QByteArray fine("\r\n");
     const QByteArray iconFile =
@@ -67,7 +67,7 @@ void Navigazione::CreaPreferiti() {
             "[InternetShortcut]" + fine + "URL=" + m_s.codePage.codifica(riga.Url) + fine;
         if (file.write(testa) != testa.size())
             erroreFile(percorso);
-        m_s.stato.UrlPreferiti << maiuscole(riga.Url);
+        m_s.sessione.stato().UrlPreferiti << maiuscole(riga.Url);
         const QByteArray coda = iconFile + fine + "IconIndex=0" + fine;
         if (file.write(coda) != coda.size() || !file.flush())
             erroreFile(percorso);
@@ -77,7 +77,7 @@ void Navigazione::CreaPreferiti() {
         scritti.append({riga.Sito, riga.Url});
     }
     // Sorted for the page filter once per login, not at the customer's first page.
-    m_indice.segui(m_s.stato.UrlPreferiti);
+    m_indice.segui(m_s.sessione.stato().UrlPreferiti);
     if (m_browser)
         m_browser->impostaPreferiti(scritti);
 }

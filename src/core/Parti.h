@@ -21,8 +21,6 @@ public:
     virtual void impostaTestoOrologio(const QString& testo) = 0; // `stTime`
     virtual void portaInCima() = 0;       // top of the window order, no activation
     virtual void portaInPrimoPiano() = 0; // window and application to the front
-    virtual void abilitaTimerAggiorna(bool attivo) = 0;
-    virtual void abilitaTimerAddebito(bool attivo) = 0;
 };
 
 // The workstation's policy values around the program's life: captured once, the logged-out
@@ -72,7 +70,8 @@ public:
 class IProgrammi {
 public:
     virtual ~IProgrammi() = default;
-    // Builds the menu for `IDUtenteCorrente`, starts autorun programs; the archive is open.
+    // Builds the menu for the session's `IDUtenteCorrente`, starts autorun programs; the archive is
+    // open.
     virtual void CaricaListaProgrammi() = 0;
     // Ends every process of the user whose executable file name equals `nomeFile`.
     virtual bool TerminaProcesso(const QString& nomeFile) = 0;

@@ -107,7 +107,7 @@ void MenuProgrammi::AggiungiIconaProgramma(Voce& voce) {
 }
 
 void MenuProgrammi::CaricaListaProgrammi() {
-    const QList<RigaProgramma> righe = m_s.programmi(m_s.client.IDUtenteCorrente);
+    const QList<RigaProgramma> righe = m_s.programmi(m_s.stato.IDUtenteCorrente);
     DeallocaIcone();
     m_s.stato.ProgrammiAvviati.clear();
     for (const RigaProgramma& riga : righe) {

@@ -30,7 +30,7 @@ public:
         int indiceImmagine = -1; // index in immagini(), -1 without a picture
     };
     struct Servizi {
-        StatoFinestra& stato;
+        StatoFinestra& stato; // the session's, owned by the session
         TClientConfig& client;
         const TConfig& config;
         const Installazione& installazione;

@@ -35,8 +35,8 @@ void chiudiSenzaConfermare(Archivio& archivio) noexcept {
 } // namespace
 
 SessioneLogin::SessioneLogin(const ContestoSessione& contesto)
-    : m_c(contesto), m_giornale(contesto.clientConfig.cartellaProgramma()),
-      m_inCorso(contesto.clientConfig.cartellaProgramma()) {}
+    : m_c(contesto), m_s(contesto.sessione.stato()),
+      m_giornale(contesto.clientConfig.cartellaProgramma()) {}
 
 QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& regionali) {
     return zt::FormattaImporto(importo, regionali);
@@ -45,7 +45,7 @@ QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& 
 // ---- login ---------------------------------------------------------------------------------
 
 void SessioneLogin::btConfermaClick(bool daPulsanteAccedi) {
-    if (!m_c.stato.EventiCartaAttivi || m_c.stato.UtenteConnesso)
+    if (!m_s.EventiCartaAttivi || m_s.UtenteConnesso)
         return;
     tentaAccesso(daPulsanteAccedi);
     mostraAvviso();
@@ -89,7 +89,7 @@ void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
     }
     try {
         if (utente && accettabile(*utente)) {
-            m_c.clientConfig.IDUtenteCorrente = utente->IDUtente;
+            m_c.sessione.ImpostaUtente(utente->IDUtente);
             m_c.navigazione.CreaPreferiti();
             Login(*utente);
         }
@@ -121,14 +121,14 @@ std::optional<RigaUtente> SessioneLogin::identifica(bool daPulsanteAccedi) {
 }
 
 bool SessioneLogin::accettabile(const RigaUtente& utente) {
-    m_c.stato.SaldoCorrente = utente.Saldo;
-    m_c.stato.ModalitaPrepagataUtente = utente.ModalitaPrepagata;
+    m_s.SaldoCorrente = utente.Saldo;
+    m_s.ModalitaPrepagataUtente = utente.ModalitaPrepagata;
     if (UtenteGiaConnesso(utente.IDUtente)) {
         avvisa(Avviso::Tipo::Messaggio, testo(testi::utenteGiaConnesso));
         return false;
     }
-    if (!m_c.config.NavigazioneGratis && m_c.stato.ModalitaPrepagataUtente &&
-        m_c.config.AddebitoAllaConnessione + 0.01 >= m_c.stato.SaldoCorrente) {
+    if (!m_c.config.NavigazioneGratis && m_s.ModalitaPrepagataUtente &&
+        m_c.config.AddebitoAllaConnessione + 0.01 >= m_s.SaldoCorrente) {
         avvisa(Avviso::Tipo::Messaggio, testo(testi::creditoInsufficiente), true);
         return false;
     }
@@ -142,9 +142,7 @@ bool SessioneLogin::UtenteGiaConnesso(qint32 idUtente) {
 void SessioneLogin::Login(const RigaUtente& utente) {
     const QDateTime adesso = m_c.clock.adesso();
     // What the opening changes before its commit, put back if the archive refuses it.
-    const StatoFinestra statoPrima = m_c.stato;
-    const qint32 sessionePrima = m_c.clientConfig.IDSessioneCorrente;
-    const QString dominioPrima = m_c.clientConfig.DominioCorrente;
+    const StatoFinestra statoPrima = m_s;
     m_c.archivio.iniziaTransazione();
     try {
         apriSessione(utente, adesso);
@@ -154,35 +152,31 @@ void SessioneLogin::Login(const RigaUtente& utente) {
             m_c.archivio.annulla();
         } catch (...) {
         }
-        m_c.stato = statoPrima;
-        m_c.clientConfig.IDSessioneCorrente = sessionePrima;
-        m_c.clientConfig.DominioCorrente = dominioPrima;
+        m_c.sessione.Ripristina(statoPrima);
         throw;
     }
-    m_c.stato.UtenteConnesso = true;
-    m_c.stato.InizioSessione = adesso;
-    m_c.stato.UltimoAddebito = adesso;
+    m_s.UtenteConnesso = true;
+    m_s.InizioSessione = adesso;
+    m_s.UltimoAddebito = adesso;
     registraSessione(adesso);
-    m_c.finestra.abilitaTimerAddebito(true);
+    m_c.sessione.timerAddebito().start();
     m_c.finestra.ImpostaFinestra(&utente);
-    completaLogin(utente);
+    completaLogin();
 }
 
 // Inside the opening transaction: the session row, the log, the settings and the user's rights.
 void SessioneLogin::apriSessione(const RigaUtente& utente, const QDateTime& adesso) {
-    const qint32 idUtente = m_c.clientConfig.IDUtenteCorrente;
+    const qint32 idUtente = m_s.IDUtenteCorrente;
     const qint32 idSessione =
         m_c.archivio.aggiungiSessione(idUtente, adesso, m_c.config.LeggiNomeComputer().toUpper());
-    m_c.stato.SessionLog = voceLog(adesso, m_c.config.HomePage, m_c.regionali);
-    m_c.clientConfig.IDSessioneCorrente = idSessione;
+    m_s.SessionLog = voceLog(adesso, m_c.config.HomePage, m_c.regionali);
+    m_c.sessione.ApriSessione(idSessione);
     m_c.finestra.svuotaCredenziali();
-    m_c.clientConfig.DominioCorrente.clear();
-    m_c.clientConfig.Salva();
 
     m_c.restrizioni.ApplicaRestrizioniBrowser(utente.VisualizzaBarraIndirizzi);
-    m_c.stato.VisualizzaMenuIEUtente = utente.VisualizzaMenuIE;
-    m_c.stato.LinkEsterniDisabilitati = utente.DisabilitaLinkEsterni;
-    if (m_c.stato.LinkEsterniDisabilitati)
+    m_s.VisualizzaMenuIEUtente = utente.VisualizzaMenuIE;
+    m_s.LinkEsterniDisabilitati = utente.DisabilitaLinkEsterni;
+    if (m_s.LinkEsterniDisabilitati)
         m_c.navigazione.ImpostaDominiocorrente(m_c.config.HomePage);
     m_c.winLock.imposta(ProprietaLock::noRButton, !utente.AbilitaTastoDestro);
     m_c.restrizioni.ImpostaDriveAbilitati(utente.DriveAbilitati);
@@ -191,20 +185,20 @@ void SessioneLogin::apriSessione(const RigaUtente& utente, const QDateTime& ades
         const auto saldo = m_c.archivio.addebita(idUtente, m_c.config.AddebitoAllaConnessione);
         if (!saldo)
             throw ErroreArchivio("L'utente non è più presente negli archivi.");
-        m_c.stato.SaldoCorrente = *saldo;
+        m_s.SaldoCorrente = *saldo;
     }
 }
 
 // After the commit the session is open: a failing programs menu is reported but must not leave
 // the session without its announcement and clock.
-void SessioneLogin::completaLogin(const RigaUtente&) {
+void SessioneLogin::completaLogin() {
     try {
         m_c.programmi.CaricaListaProgrammi();
     } catch (const std::exception& e) {
         avvisa(Avviso::Tipo::Errore, QString::fromUtf8(e.what()));
     }
     m_c.notifiche.NotificaConnessione(true);
-    m_c.finestra.abilitaTimerAggiorna(true);
+    m_c.sessione.timerAggiorna().start();
 }
 
 bool SessioneLogin::teUtenteKeyPress(int tasto) {
@@ -224,7 +218,7 @@ bool SessioneLogin::PasswordKeyPress(int tasto) {
 // ---- clock and charging --------------------------------------------------------------------
 
 void SessioneLogin::TimerAggiornaTimer() {
-    StatoFinestra& s = m_c.stato;
+    StatoFinestra& s = m_s;
     if (!s.UtenteConnesso)
         return;
     m_c.finestra.portaInCima();
@@ -246,13 +240,13 @@ void SessioneLogin::TimerAggiornaTimer() {
                 QStringLiteral(" (€ ") + FormattaImporto(residuo, m_c.regionali) + QLatin1Char(')');
             m_c.finestra.impostaTestoOrologio(orologio);
             if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
-                m_c.finestra.abilitaTimerAggiorna(false);
+                m_c.sessione.timerAggiorna().stop();
                 Logout(true);
                 m_c.finestra.portaInPrimoPiano();
                 m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
             } else {
-                m_avvisoCredito.controlla(m_c.clientConfig.IDSessioneCorrente, residuo,
-                                          m_c.config.CostoOrario, m_c.config.MinutiAvvisoCredito);
+                m_avvisoCredito.controlla(s.IDSessioneCorrente, residuo, m_c.config.CostoOrario,
+                                          m_c.config.MinutiAvvisoCredito);
             }
         } else {
             m_c.finestra.impostaTestoOrologio(orologio);
@@ -274,7 +268,7 @@ std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
 }
 
 void SessioneLogin::TimerAddebitoTimer() {
-    StatoFinestra& s = m_c.stato;
+    StatoFinestra& s = m_s;
     if (!s.UtenteConnesso || m_c.config.NavigazioneGratis)
         return;
     const QDateTime adesso = m_c.clock.adesso();
@@ -282,16 +276,15 @@ void SessioneLogin::TimerAddebitoTimer() {
         m_c.archivio.apri();
         applicaGiornaleAperto();
         m_c.archivio.iniziaTransazione();
-        const auto saldo = m_c.archivio.addebita(
-            m_c.clientConfig.IDUtenteCorrente,
-            costoPeriodo(s.UltimoAddebito.msecsTo(adesso), m_c.config.CostoOrario));
+        const auto saldo =
+            m_c.archivio.addebita(s.IDUtenteCorrente, costoPeriodo(s.UltimoAddebito.msecsTo(adesso),
+                                                                   m_c.config.CostoOrario));
         passo("addebito");
         // With the debit, in its transaction: the archive knows what was charged even if this
         // program stops before it writes the record of the session again.
         if (saldo)
-            m_c.archivio.segnaAddebitatoFino(idAddebitiSessione(m_c.clientConfig.IDSessioneCorrente,
-                                                                m_c.clientConfig.IDUtenteCorrente),
-                                             adesso);
+            m_c.archivio.segnaAddebitatoFino(
+                idAddebitiSessione(s.IDSessioneCorrente, s.IDUtenteCorrente), adesso);
         passo("segno");
         m_c.archivio.conferma();
         passo("conferma");
@@ -315,12 +308,12 @@ void SessioneLogin::passo(const char* nome) const {
 // ---- logout --------------------------------------------------------------------------------
 
 void SessioneLogin::Logout(bool chiudiRiga) {
-    StatoFinestra& s = m_c.stato;
-    m_c.finestra.abilitaTimerAggiorna(false);
+    StatoFinestra& s = m_s;
+    m_c.sessione.timerAggiorna().stop();
     const QDateTime adesso = m_c.clock.adesso();
     ChiusuraInSospeso chiusura;
-    chiusura.IDSessione = m_c.clientConfig.IDSessioneCorrente;
-    chiusura.IDUtente = m_c.clientConfig.IDUtenteCorrente;
+    chiusura.IDSessione = s.IDSessioneCorrente;
+    chiusura.IDUtente = s.IDUtenteCorrente;
     chiusura.Fine = adesso;
     chiusura.Log = s.SessionLog;
     chiusura.chiudiSessione = chiudiRiga;
@@ -378,11 +371,11 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     }
 
     if (saldata)
-        m_inCorso.rimuovi();
+        m_c.sessione.registro().rimuovi();
 
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
-    m_c.finestra.abilitaTimerAddebito(false);
+    m_c.sessione.timerAddebito().stop();
     m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)
         m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
@@ -395,12 +388,12 @@ void SessioneLogin::Logout(bool chiudiRiga) {
 }
 
 void SessioneLogin::btLogoutClick() {
-    if (m_c.stato.UtenteConnesso)
+    if (m_s.UtenteConnesso)
         Logout(true);
 }
 
 void SessioneLogin::ChiudiSessione() {
-    if (!m_c.stato.UtenteConnesso)
+    if (!m_s.UtenteConnesso)
         return;
     Logout(false);
     m_c.finestra.portaInPrimoPiano();
@@ -408,7 +401,7 @@ void SessioneLogin::ChiudiSessione() {
 }
 
 void SessioneLogin::aggiungiCredito(double importo) {
-    m_c.stato.SaldoCorrente += importo;
+    m_s.SaldoCorrente += importo;
 }
 
 // ---- journal -------------------------------------------------------------------------------
@@ -425,12 +418,12 @@ void SessioneLogin::applicaGiornaleAperto(const QString& tranne) {
 // Written at login, after each debit and every few seconds of the clock, so that a client that
 // dies leaves what its successor needs to settle the session.
 void SessioneLogin::registraSessione(const QDateTime& momento) {
-    const StatoFinestra& s = m_c.stato;
+    const StatoFinestra& s = m_s;
     m_ultimoBattito = momento;
     try {
-        m_inCorso.registra({m_c.clientConfig.IDSessioneCorrente, m_c.clientConfig.IDUtenteCorrente,
-                            s.UltimoAddebito, momento, s.SessionLog,
-                            s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito});
+        m_c.sessione.registro().registra(
+            {s.IDSessioneCorrente, s.IDUtenteCorrente, s.UltimoAddebito, momento, s.SessionLog,
+             s.ModalitaPrepagataUtente && m_c.config.DisconnessioneCreditoEsaurito});
         m_registroNonScritto = false;
     } catch (const std::exception& e) {
         if (!std::exchange(m_registroNonScritto, true))
@@ -441,15 +434,15 @@ void SessioneLogin::registraSessione(const QDateTime& momento) {
 // A record left while nobody is logged in means the previous client died during a session: its
 // settlement goes into the journal (applied once, as any other entry), then the record goes.
 void SessioneLogin::riprendiSessioneInterrotta() {
-    if (m_c.stato.UtenteConnesso)
+    if (m_s.UtenteConnesso)
         return;
-    const auto interrotta = m_inCorso.leggi();
+    const auto interrotta = m_c.sessione.registro().leggi();
     if (!interrotta)
         return;
     const double costoOrario = m_c.config.NavigazioneGratis ? 0.0 : m_c.config.CostoOrario;
     try {
         m_giornale.aggiungi(SessioneInCorso::chiusuraDopoInterruzione(*interrotta, costoOrario));
-        m_inCorso.rimuovi();
+        m_c.sessione.registro().rimuovi();
     } catch (const std::exception& e) {
         m_c.messaggi.erroreGenerale(QString::fromUtf8(e.what()));
     }

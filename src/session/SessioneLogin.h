@@ -5,6 +5,7 @@
 #include "session/GiornaleChiusure.h"
 #include "session/IComandiGestore.h"
 #include "session/SessioneInCorso.h"
+#include "session/StatoSessione.h"
 
 #include <QString>
 #include <optional>
@@ -26,12 +27,11 @@ class IRestrizioniUtente;
 class TClientConfig;
 class TConfig;
 struct RigaUtente;
-struct StatoFinestra;
 
-// What the session logic works with: the window's state, the settings, the archive, the
-// platform services and the other parts of the window.
+// What the session logic works with: the session's state (its one owner), the settings, the
+// archive, the platform services and the other parts of the window.
 struct ContestoSessione {
-    StatoFinestra& stato;
+    StatoSessione& sessione;
     TClientConfig& clientConfig;
     TConfig& config;
     Archivio& archivio;
@@ -54,16 +54,13 @@ struct ContestoSessione {
 // over, so no handler ever starts while another is half done.
 class SessioneLogin final : public IComandiGestore, public IEventiSessione {
 public:
-    static constexpr int intervalloAggiorna = 900;          // ms, `TimerAggiorna`
-    static constexpr int intervalloAddebito = 30000;        // ms, `TimerAddebito`
-    static constexpr unsigned coloreCampoAttivo = 0xFFFFCC; // RGB of a credential field with focus
-
     explicit SessioneLogin(const ContestoSessione& contesto);
 
     // A login attempt: by name and password when it comes from "Accedi" (or Enter in the
     // password), by smart card otherwise.
     void btConfermaClick(bool daPulsanteAccedi) override;
-    // Opens the session of `utente`; the archive is open and `IDUtenteCorrente` names the user.
+    // Opens the session of `utente`; the archive is open and `IDUtenteCorrente` (of the
+    // session's state) names the user.
     void Login(const RigaUtente& utente);
     bool UtenteGiaConnesso(qint32 idUtente);
 
@@ -108,15 +105,15 @@ private:
     std::optional<RigaUtente> identifica(bool daPulsanteAccedi);
     bool accettabile(const RigaUtente& utente);
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
-    void completaLogin(const RigaUtente& utente);
+    void completaLogin();
     void applicaGiornaleAperto(const QString& tranne = {});
     void registraSessione(const QDateTime& momento);
     void riprendiSessioneInterrotta();
     void passo(const char* nome) const;
 
     ContestoSessione m_c;
+    StatoFinestra& m_s; // the state of m_c.sessione
     GiornaleChiusure m_giornale;
-    SessioneInCorso m_inCorso;
     QDateTime m_ultimoBattito;         // last time the open session's record was written
     bool m_registroNonScritto = false; // its failure is reported once, not every tick
     std::optional<Avviso> m_avviso;

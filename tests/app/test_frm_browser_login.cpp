@@ -10,6 +10,7 @@
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/messages/IMessaggi.h"
+#include "session/StatoSessione.h"
 #include "support/RispostaModale.h"
 #include "support/ServiziFinti.h"
 #include "ui/MessaggiQt.h"
@@ -34,6 +35,14 @@ template <typename T> T* figlio(QWidget* w, const char* nome) {
     return w->findChild<T*>(QString::fromLatin1(nome));
 }
 
+// The session timer of that name: the window observes the timers of the session's state.
+QTimer* timerSessione(IStatoSessione& sessione, const char* nome) {
+    for (QTimer* t : {&sessione.timerAggiorna(), &sessione.timerAddebito()})
+        if (t->objectName() == QLatin1String(nome))
+            return t;
+    return nullptr;
+}
+
 } // namespace
 
 class TestFrmBrowserLogin : public QObject {
@@ -52,15 +61,18 @@ class TestFrmBrowserLogin : public QObject {
     test::FakeLettoreCarte m_lettore;
     std::unique_ptr<test::ServiziFinti> m_servizi;
     std::unique_ptr<DialoghiOperatore> m_dialoghi;
+    std::unique_ptr<StatoSessione> m_stato;
     test::EventiSessioneFinti m_sessione;
 
     std::unique_ptr<TfrmBrowserLogin> crea() {
         m_lock = std::make_unique<FakeDesktopLock>();
         m_servizi = std::make_unique<test::ServiziFinti>();
         m_dialoghi = std::make_unique<DialoghiOperatore>(*m_config, *m_client, m_messaggi);
+        m_stato = std::make_unique<StatoSessione>(*m_client);
         auto f = std::make_unique<TfrmBrowserLogin>(
             m_servizi->servizi(*m_client, *m_config, m_messaggi, *m_lock, m_idle, m_cartelle,
-                               m_lettore, 6, m_dialoghi.get()));
+                               m_lettore, 6, m_dialoghi.get()),
+            *m_stato);
         m_sessione = {};
         m_sessione.finestra = f.get();
         f->collegaSessione(&m_sessione);
@@ -84,9 +96,9 @@ private slots:
         QCOMPARE(figlio<QLabel>(f.get(), "Label1")->text(),
                  QStringLiteral("Digitare Nome Utente e Password o inserire la Smart Card"));
         QCOMPARE(figlio<QLineEdit>(f.get(), "Password")->echoMode(), QLineEdit::Password);
-        QCOMPARE(figlio<QTimer>(f.get(), "TimerAggiorna")->interval(), 900);
-        QCOMPARE(figlio<QTimer>(f.get(), "TimerAddebito")->interval(), 30000);
-        QVERIFY(figlio<QTimer>(f.get(), "TimerAggiorna")->isActive());
+        QCOMPARE(timerSessione(*m_stato, "TimerAggiorna")->interval(), 900);
+        QCOMPARE(timerSessione(*m_stato, "TimerAddebito")->interval(), 30000);
+        QVERIFY(timerSessione(*m_stato, "TimerAggiorna")->isActive());
         QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(m_lock->startbutton() == figlio<QToolButton>(f.get(), "sbStart"));
         QVERIFY(m_lock->startMenu() == static_cast<QObject*>(f->MenuProgrammi()));
@@ -181,7 +193,7 @@ private slots:
         QVERIFY(risposta.esaurita());
         QCOMPARE(f->isVisible(), !chiusa);
         QCOMPARE(m_servizi->fini, chiusa ? 1 : 0);
-        QCOMPARE(figlio<QTimer>(f.get(), "TimerAggiorna")->isActive(), !chiusa);
+        QCOMPARE(timerSessione(*m_stato, "TimerAggiorna")->isActive(), !chiusa);
     }
 
     void configurazione() {

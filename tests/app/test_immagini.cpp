@@ -12,6 +12,7 @@
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/desktop/IDesktopLock.h"
+#include "session/StatoSessione.h"
 #include "support/ServiziFinti.h"
 #include "ui/FinestraMessaggio.h"
 #include "ui/TfrmBrowserAdminLogin.h"
@@ -51,11 +52,15 @@ class TestImmagini : public QObject {
     FakeFolderWindows m_cartelle;
     test::FakeLettoreCarte m_lettore;
     test::ServiziFinti m_servizi;
+    std::unique_ptr<StatoSessione> m_stato;
     test::EventiSessioneFinti m_sessione;
 
     std::unique_ptr<TfrmBrowserLogin> finestra() {
-        auto f = std::make_unique<TfrmBrowserLogin>(m_servizi.servizi(
-            *m_client, *m_config, m_messaggi, m_lock, m_idle, m_cartelle, m_lettore));
+        m_stato = std::make_unique<StatoSessione>(*m_client);
+        auto f = std::make_unique<TfrmBrowserLogin>(m_servizi.servizi(*m_client, *m_config,
+                                                                      m_messaggi, m_lock, m_idle,
+                                                                      m_cartelle, m_lettore),
+                                                    *m_stato);
         f->collegaSessione(&m_sessione);
         return f;
     }

@@ -9,13 +9,13 @@
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
+#include "session/StatoSessione.h"
 
 #include <QTemporaryDir>
 
 // A main window's worth of state around the browsing logic, in a temporary program folder.
 struct AmbienteNavigazione {
     QTemporaryDir dir;
-    zt::StatoFinestra stato;
     zt::CodePage codePage;
     zt::FakeRegionalSettings regionali;
     zt::FakeSystemInfo sistema;
@@ -28,8 +28,10 @@ struct AmbienteNavigazione {
                        regionali,
                        sistema};
     zt::TClientConfig client{dir.path()};
+    zt::StatoSessione sessione{client};
+    zt::StatoFinestra& stato = sessione.stato();
     QList<zt::RigaPreferito> righe;
     int portateInPrimoPiano = 0;
-    zt::Navigazione navigazione{{stato, client, config, messaggi, clock, regionali, codePage,
+    zt::Navigazione navigazione{{sessione, client, config, messaggi, clock, regionali, codePage,
                                  [this] { return righe; }, [this] { ++portateInPrimoPiano; }}};
 };

@@ -30,7 +30,7 @@ struct Postazione {
 
     Postazione() {
         banco.sessione = std::make_unique<SessioneLogin>(ContestoSessione{
-            banco.stato, *banco.clientConfig, *banco.config, *banco.archivio, banco.clock,
+            banco.statoSessione, *banco.clientConfig, *banco.config, *banco.archivio, banco.clock,
             banco.regionali, banco.messaggi, banco.inattivita, banco.winLock, banco.finestra,
             banco.parti, banco.parti, banco.parti, carta, banco.parti});
         banco.stato.EventiCartaAttivi = false; // until the end of the first show

@@ -161,7 +161,7 @@ private slots:
                                QStringLiteral("Path"), QStringLiteral("/usr/lib/chromium;"));
         b.registro.scriviTesto(HKLM, appPath(QStringLiteral("editor")), QStringLiteral("Path"),
                                b.dir.path());
-        b.client.IDUtenteCorrente = 12;
+        b.stato.IDUtenteCorrente = 12;
         b.stato.VisualizzaMenuIEUtente = false;
         b.righe = {
             {QStringLiteral("Navigatore"), QStringLiteral("C:\\Programmi\\IExplore.exe"), true},

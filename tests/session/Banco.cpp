@@ -16,7 +16,6 @@ namespace zt::test {
 Banco::Banco() {
     fileArchivio = cartella.filePath(QString::fromLatin1(Archivio::nomeFile));
     creaArchivioNuovo(fileArchivio);
-    clientConfig = std::make_unique<TClientConfig>(cartella.path());
     config = std::make_unique<TConfig>(cartella.path(), QStringLiteral("pelorinx"),
                                        QStringLiteral("whFrGHOvIO7iWo1eJqfIscpTJXgP"), codePage,
                                        regionali, sistema);
@@ -25,9 +24,9 @@ Banco::Banco() {
     config->HomePage = QStringLiteral("http://www.esempio.it/");
     archivio = std::make_unique<Archivio>(fileArchivio);
     stato.EventiCartaAttivi = true;
-    sessione = std::make_unique<SessioneLogin>(
-        ContestoSessione{stato, *clientConfig, *config, *archivio, clock, regionali, messaggi,
-                         inattivita, winLock, finestra, parti, parti, parti, parti, parti});
+    sessione = std::make_unique<SessioneLogin>(ContestoSessione{
+        statoSessione, *clientConfig, *config, *archivio, clock, regionali, messaggi, inattivita,
+        winLock, finestra, parti, parti, parti, parti, parti});
 }
 
 Banco::~Banco() {
@@ -62,9 +61,9 @@ void Banco::accedi(const QString& login, const QString& password) {
 void Banco::avanza(qint64 millisecondi) {
     const qint64 fine = clock.tickMs() + millisecondi;
     if (m_prossimoAggiorna == 0) {
-        m_prossimoAggiorna = clock.tickMs() + SessioneLogin::intervalloAggiorna;
+        m_prossimoAggiorna = clock.tickMs() + StatoSessione::intervalloAggiorna;
         m_prossimoAddebito =
-            clock.tickMs() + SessioneLogin::intervalloAddebito + ritardoTimerAddebito;
+            clock.tickMs() + StatoSessione::intervalloAddebito + ritardoTimerAddebito;
     }
     for (;;) {
         const qint64 prossimo = std::min(m_prossimoAggiorna, m_prossimoAddebito);
@@ -72,7 +71,7 @@ void Banco::avanza(qint64 millisecondi) {
             break;
         clock.avanzaMs(prossimo - clock.tickMs());
         if (prossimo == m_prossimoAddebito) {
-            m_prossimoAddebito += SessioneLogin::intervalloAddebito + ritardoTimerAddebito;
+            m_prossimoAddebito += StatoSessione::intervalloAddebito + ritardoTimerAddebito;
             if (finestra.timerAddebito) {
                 const QDateTime prima = stato.UltimoAddebito;
                 sessione->TimerAddebitoTimer();
@@ -80,7 +79,7 @@ void Banco::avanza(qint64 millisecondi) {
             }
         }
         if (prossimo == m_prossimoAggiorna) {
-            m_prossimoAggiorna += SessioneLogin::intervalloAggiorna;
+            m_prossimoAggiorna += StatoSessione::intervalloAggiorna;
             if (finestra.timerAggiorna)
                 sessione->TimerAggiornaTimer();
         }
@@ -171,9 +170,11 @@ bool Banco::addebitoFermandosiDopo(const char* passo) {
 void Banco::riavviaClient() {
     sessione.reset();
     stato = StatoFinestra{};
-    sessione = std::make_unique<SessioneLogin>(
-        ContestoSessione{stato, *clientConfig, *config, *archivio, clock, regionali, messaggi,
-                         inattivita, winLock, finestra, parti, parti, parti, parti, parti});
+    statoSessione.timerAggiorna().stop();
+    statoSessione.timerAddebito().stop();
+    sessione = std::make_unique<SessioneLogin>(ContestoSessione{
+        statoSessione, *clientConfig, *config, *archivio, clock, regionali, messaggi, inattivita,
+        winLock, finestra, parti, parti, parti, parti, parti});
 }
 
 void Banco::archivioRaggiungibile(bool si) {

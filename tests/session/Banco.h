@@ -13,9 +13,11 @@
 #include "finti/FakeSystemInfo.h"
 #include "platform/codepage/CodePage.h"
 #include "session/SessioneLogin.h"
+#include "session/StatoSessione.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -28,11 +30,23 @@ struct Registro {
     qsizetype conta(const QString& voce) const { return voci.count(voce); }
 };
 
+// Whether one of the session's timers runs, as the window observing it sees it.
+class TimerVisto {
+public:
+    explicit TimerVisto(const QTimer& timer) : m_timer(timer) {}
+    explicit operator bool() const { return m_timer.isActive(); }
+
+private:
+    const QTimer& m_timer;
+};
+
 class FinestraFinta final : public IFinestraLogin {
 public:
-    explicit FinestraFinta(Registro& r) : m_r(r) {}
+    FinestraFinta(Registro& r, StatoSessione& sessione)
+        : timerAggiorna(sessione.timerAggiorna()), timerAddebito(sessione.timerAddebito()), m_r(r) {
+    }
     QString utente, password, orologio;
-    bool timerAggiorna = false, timerAddebito = false;
+    TimerVisto timerAggiorna, timerAddebito;
 
     void ImpostaFinestra(const RigaUtente* u) override {
         m_r(u ? QStringLiteral("ImpostaFinestra(%1)").arg(u->Login)
@@ -48,8 +62,6 @@ public:
     void impostaTestoOrologio(const QString& t) override { orologio = t; }
     void portaInCima() override {}
     void portaInPrimoPiano() override { m_r(QStringLiteral("portaInPrimoPiano")); }
-    void abilitaTimerAggiorna(bool a) override { timerAggiorna = a; }
-    void abilitaTimerAddebito(bool a) override { timerAddebito = a; }
 
 private:
     Registro& m_r;
@@ -117,11 +129,14 @@ public:
     FakeDesktopLock winLock;
     FakeSystemInfo sistema;
     CodePage codePage;
-    StatoFinestra stato;
+    std::unique_ptr<TClientConfig> clientConfig = std::make_unique<TClientConfig>(cartella.path());
+    // The client's session state, its timers and record: the one owner the session logic and
+    // the fakes reach; riavviaClient empties it as a new client starts empty.
+    StatoSessione statoSessione{*clientConfig};
+    StatoFinestra& stato = statoSessione.stato();
     Registro registro;
-    FinestraFinta finestra{registro};
+    FinestraFinta finestra{registro, statoSessione};
     PartiFinte parti{registro, stato};
-    std::unique_ptr<TClientConfig> clientConfig;
     std::unique_ptr<TConfig> config;
     std::unique_ptr<Archivio> archivio;
     std::unique_ptr<SessioneLogin> sessione;

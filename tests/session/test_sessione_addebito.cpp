@@ -432,21 +432,27 @@ void TestSessioneAddebito::giornaleIlleggibileMessoDaParte() {
 
 // The client dies during a session (crash, kill -9) and the next one starts a while later: the
 // row is closed at the last moment the dead client recorded, the time since its last debit is
-// charged once, the time the workstation was down is not charged.
+// charged once, the time the workstation was down is not charged. A post-paid customer's debt
+// stays whole, even where a prepaid balance would stop at zero.
 void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio_data() {
     QTest::addColumn<qint64>("durata");
     QTest::addColumn<bool>("archivioAlRiavvio");
-    QTest::newRow("prima del primo addebito") << qint64(20'000) << true;
-    QTest::newRow("dopo 10 minuti e 20 secondi") << 10 * minuto + 20'000 << true;
-    QTest::newRow("archivio irraggiungibile al riavvio") << 10 * minuto + 20'000 << false;
+    QTest::addColumn<double>("saldoIniziale");
+    QTest::newRow("prima del primo addebito") << qint64(20'000) << true << 10.0;
+    QTest::newRow("dopo 10 minuti e 20 secondi") << 10 * minuto + 20'000 << true << 10.0;
+    QTest::newRow("archivio irraggiungibile al riavvio") << 10 * minuto + 20'000 << false << 10.0;
+    QTest::newRow("postpagato che va sotto zero") << 10 * minuto + 20'000 << true << 0.10;
 }
 
 void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
     QFETCH(qint64, durata);
     QFETCH(bool, archivioAlRiavvio);
+    QFETCH(double, saldoIniziale);
     Banco b;
     b.config->AddebitoAllaConnessione = 0.50;
-    const qint32 id = b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 10.0);
+    QVERIFY(b.config->DisconnessioneCreditoEsaurito); // what makes a prepaid balance stop at 0
+    const qint32 id =
+        b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), saldoIniziale);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     const qint32 idSessione = b.clientConfig->IDSessioneCorrente;
     const QDateTime inizio = b.clock.adesso();
@@ -474,8 +480,9 @@ void TestSessioneAddebito::clientInterrottoSaldatoAlRiavvio() {
              qPrintable(riga->Fine.toString(Qt::ISODateWithMs)));
     const double atteso =
         0.50 + static_cast<double>(inizio.msecsTo(riga->Fine)) / 3'600'000.0 * 3.0;
-    QVERIFY2(qAbs(10.0 - b.saldo(id) - atteso) <= 0.0001 * static_cast<double>(durata / 30'000 + 3),
-             qPrintable(QString::number(10.0 - b.saldo(id), 'f', 6)));
+    QVERIFY2(qAbs(saldoIniziale - b.saldo(id) - atteso) <=
+                 0.0001 * static_cast<double>(durata / 30'000 + 3),
+             qPrintable(QString::number(saldoIniziale - b.saldo(id), 'f', 6)));
 
     // Another start settles nothing more.
     const double saldo = b.saldo(id);

@@ -16,6 +16,7 @@
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
+#include "session/StatoSessione.h"
 #include "support/ServiziFinti.h"
 #include "x11/ServerX.h"
 #include "x11/Vittima.h"
@@ -71,8 +72,10 @@ private slots:
         test::ServiziFinti servizi;
         test::EventiSessioneFinti sessione;
 
+        StatoSessione statoSessione(client);
         TfrmBrowserLogin finestra(servizi.servizi(client, config, messaggi, *blocco, inattivita,
-                                                  finestreCartelle, lettore));
+                                                  finestreCartelle, lettore),
+                                  statoSessione);
         finestra.collegaSessione(&sessione);
         QVERIFY(finestra.stato().RilevaInattivita);
         QVERIFY(cartella.attendi(QStringLiteral("chiusa"))); // the folder window, at creation
