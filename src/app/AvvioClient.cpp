@@ -147,7 +147,7 @@ int avviaClient(int argc, char* argv[]) {
     ArchivioAvvio archivioAvvio(archivio);
 
     // The platform services of the window and of the session.
-    RegistroFile registro(installazione, &messaggi);
+    RegistroFile registro(installazione.registroUtente, installazione.registroMacchina, &messaggi);
     segnaTempo("registro");
     CriteriWindows criteri(registro, client, config, versioneWindows);
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi, &registro);

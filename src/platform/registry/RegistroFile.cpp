@@ -1,7 +1,6 @@
 #include "platform/registry/RegistroFile.h"
 
-#include "config/IniFile.h"
-#include "config/Installazione.h"
+#include "platform/files/FileAtomico.h"
 #include "platform/messages/IMessaggi.h"
 
 #include <QDir>
@@ -41,9 +40,6 @@ RegistroFile::RegistroFile(QString fileUtente, QString fileMacchina, IMessaggi* 
     radice(RadiceRegistro::HKEY_LOCAL_MACHINE).file = std::move(fileMacchina);
     radice(RadiceRegistro::HKEY_LOCAL_MACHINE).nome = QStringLiteral("HKEY_LOCAL_MACHINE");
 }
-
-RegistroFile::RegistroFile(const Installazione& installazione, IMessaggi* messaggi)
-    : RegistroFile(installazione.registroUtente, installazione.registroMacchina, messaggi) {}
 
 QString RegistroFile::percorso(RadiceRegistro r) const {
     return m_radici[static_cast<size_t>(r)].file;
