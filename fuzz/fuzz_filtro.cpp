@@ -2,8 +2,8 @@
 // favourites, the last one is the page asked for. Nothing crashes, and a refused page shows
 // exactly one refusal, and every decision is the one of the first filter (a pass over every
 // favourite, kept under tests/).
-#include "../tests/browsing/FiltroDiRiferimento.h"
 #include "Ingresso.h"
+#include "browsing/FiltroDiRiferimento.h"
 #include "browsing/Navigazione.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"

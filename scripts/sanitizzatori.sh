@@ -9,6 +9,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DZT_FUZZERS=ON >/dev/null
 cmake --build build-asan
+# The fuzzers' link lists too say what they include.
+python3 scripts/verifica-dipendenze.py --build build-asan
 # Every finding ends the test that meets it; leaks of Qt's and the system's own libraries are
 # theirs, listed in the suppressions file.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -148,7 +148,7 @@ int avviaClient(int argc, char* argv[]) {
     ArchivioAvvio archivioAvvio(archivio);
 
     // The platform services of the window and of the session.
-    RegistroFile registro(installazione, &messaggi);
+    RegistroFile registro(installazione.registroUtente, installazione.registroMacchina, &messaggi);
     segnaTempo("registro");
     ChromiumBrowser browser(opzioniBrowser(installazione), messaggi);
     // The lockdown hands the browser the look the login grants.

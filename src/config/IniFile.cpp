@@ -1,15 +1,8 @@
 #include "config/IniFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zt {
 namespace {
@@ -27,13 +20,6 @@ QString togliVirgolette(const QString& v) {
             return v.mid(1, v.size() - 2);
     }
     return v;
-}
-
-[[noreturn]] void errore(const QString& percorso, const char* cosa) {
-    throw ErroreScrittura(QStringLiteral("Impossibile scrivere il file %1 (%2: %3)")
-                              .arg(QDir::toNativeSeparators(percorso), QString::fromUtf8(cosa),
-                                   QString::fromLocal8Bit(std::strerror(errno)))
-                              .toStdString());
 }
 
 } // namespace
@@ -181,52 +167,6 @@ QString IniFile::testo() const {
 
 void IniFile::salva(const QString& percorso) const {
     scriviFileAtomico(percorso, testo().toUtf8());
-}
-
-void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto) {
-    const QFileInfo info(percorso);
-    const QByteArray finale = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray cartella = QFile::encodeName(info.absolutePath());
-    QByteArray temp = finale + ".tmpXXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        errore(percorso, "creazione");
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
-    struct stat st {};
-    fchmod(fd, ::stat(finale.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = contenuto.constData();
-    qsizetype resto = contenuto.size();
-    while (resto > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(resto));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            ::unlink(temp.constData());
-            errno = e;
-            errore(percorso, "scrittura");
-        }
-        p += n;
-        resto -= n;
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        errno = e;
-        errore(percorso, "sincronizzazione");
-    }
-    if (::rename(temp.constData(), finale.constData()) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        errno = e;
-        errore(percorso, "rinomina");
-    }
-    const int dir = ::open(cartella.constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 } // namespace zt

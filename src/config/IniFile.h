@@ -1,17 +1,12 @@
 #pragma once
 
+#include "platform/files/FileAtomico.h"
+
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 #include <vector>
 
 namespace zt {
-
-// Raised when a settings file cannot be written.
-class ErroreScrittura : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A profile-format (INI) file read and written the way the Windows profile service does:
 // section and key names compared ignoring case, the first occurrence wins, blanks around names
@@ -59,8 +54,5 @@ private:
     std::vector<Riga> m_righe;
     QString m_fineRiga = QStringLiteral("\r\n");
 };
-
-// Writes bytes to a file atomically (temporary file, fsync, rename, fsync of the folder).
-void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto);
 
 } // namespace zt

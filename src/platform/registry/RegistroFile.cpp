@@ -1,7 +1,6 @@
 #include "platform/registry/RegistroFile.h"
 
-#include "config/IniFile.h"
-#include "config/Installazione.h"
+#include "platform/files/FileAtomico.h"
 #include "platform/messages/IMessaggi.h"
 
 #include <QDir>
@@ -145,9 +144,6 @@ void DepositoFile::salva(RadiceRegistro r, ContenutoRegistro contenuto) {
 RegistroFile::RegistroFile(QString fileUtente, QString fileMacchina, IMessaggi* messaggi)
     : Registro(std::make_unique<DepositoFile>(std::move(fileUtente), std::move(fileMacchina),
                                               messaggi)) {}
-
-RegistroFile::RegistroFile(const Installazione& installazione, IMessaggi* messaggi)
-    : RegistroFile(installazione.registroUtente, installazione.registroMacchina, messaggi) {}
 
 QString RegistroFile::percorso(RadiceRegistro r) const {
     return static_cast<const DepositoFile&>(deposito()).percorso(r);

@@ -5,7 +5,6 @@
 namespace zt {
 
 class IMessaggi;
-struct Installazione;
 
 // The registry store on Linux: one ".reg" (REGEDIT4) text file per root. A root opens with full
 // access only when its file can be read and written and its folder written (the atomic save
@@ -14,9 +13,8 @@ struct Installazione;
 // rewritten, so it never loses what it held.
 class RegistroFile final : public Registro {
 public:
+    // The files of the two roots, as the installation settings name them.
     RegistroFile(QString fileUtente, QString fileMacchina, IMessaggi* messaggi = nullptr);
-    // The two files named by the installation settings.
-    RegistroFile(const Installazione& installazione, IMessaggi* messaggi = nullptr);
 
     QString percorso(RadiceRegistro radice) const;
     // Why the root's file is closed (damaged or not accessible); empty when it opens.
