@@ -1,6 +1,6 @@
-#include "app/ApplicazioneZt.h"
 #include "app/VersioneBrowser.h"
 #include "platform/messages/IMessaggi.h"
+#include "ui/ApplicazioneZt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
