@@ -5,6 +5,11 @@ function(zt_warnings target)
     -Wconversion -Wno-sign-conversion -Wformat=2 -Werror=return-type)
 endfunction()
 
+# The program's version as ZT_VERSIONE, for --version.
+function(zt_versione target)
+  target_compile_definitions(${target} PRIVATE ZT_VERSIONE="${PROJECT_VERSION}")
+endfunction()
+
 # Adds a Qt Test program registered with CTest.
 # zt_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [ENV ...])
 function(zt_add_test)

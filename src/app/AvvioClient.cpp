@@ -1,4 +1,3 @@
-#include "app/ApplicazioneZt.h"
 #include "app/DialoghiOperatore.h"
 #include "app/FineProgramma.h"
 #include "app/ProgrammiFinestra.h"
@@ -29,6 +28,7 @@
 #include "session/SessioneLogin.h"
 #include "session/StatoSessione.h"
 #include "session/carta/AutenticazioneCarta.h"
+#include "ui/ApplicazioneZt.h"
 #include "ui/MessaggiQt.h"
 #include "ui/TfrmClientConfig.h"
 

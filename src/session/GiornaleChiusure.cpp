@@ -2,7 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "config/IniFile.h"
-#include "session/Importi.h"
+#include "core/Importi.h"
 
 #include <QDir>
 #include <QFile>

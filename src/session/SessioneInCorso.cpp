@@ -1,7 +1,7 @@
 #include "session/SessioneInCorso.h"
 
 #include "config/IniFile.h"
-#include "session/Importi.h"
+#include "core/Importi.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "archive/Archivio.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "core/Importi.h"
 #include "core/Parti.h"
 #include "core/StatoFinestra.h"
 #include "core/VoceLog.h"
@@ -10,7 +11,6 @@
 #include "platform/desktop/IDesktopLock.h"
 #include "platform/idle/IIdleTime.h"
 #include "platform/messages/IMessaggi.h"
-#include "session/Importi.h"
 #include "session/TestiSessione.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/ApplicazioneZt.h"
 #include "app/VersioneBrowser.h"
 #include "finti/FakeMessaggi.h"
+#include "ui/ApplicazioneZt.h"
 
 #include <QDirIterator>
 #include <QFile>

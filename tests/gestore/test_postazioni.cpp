@@ -3,7 +3,6 @@
 // SQLite file made by zentorival-archivio, or the same demo archive on a private PostgreSQL
 // server. Login, logout, a dropped link, and the close and
 // credit commands as the client receives them.
-#include "ComandiFinti.h"
 #include "DueMotori.h"
 #include "archive/Archivio.h"
 #include "config/TConfig.h"
@@ -18,6 +17,7 @@
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "platform/codepage/CodePage.h"
 #include "session/CollegamentoGestore.h"
+#include "session/ComandiFinti.h"
 #include "support/Supporto.h"
 
 #include <QDir>

@@ -241,6 +241,10 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
         (comando.isEmpty() ? err : out) << aiuto << aiutoUtente;
         return comando.isEmpty() ? 2 : 0;
     }
+    if (comando == QLatin1String("--version")) {
+        out << "zentorival-archivio " << ZT_VERSIONE << '\n';
+        return 0;
+    }
     try {
         const QString cartella = argomenti.value(1);
         if (cartella.isEmpty())

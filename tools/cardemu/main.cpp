@@ -12,10 +12,12 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentorival-cardemu"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZT_VERSIONE));
     QCommandLineParser opzioni;
     opzioni.setApplicationDescription(
         QStringLiteral("Smart card virtuale nel lettore vpcd (127.0.0.1)."));
     opzioni.addHelpOption();
+    opzioni.addVersionOption();
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("IDUtente."),
                                 QStringLiteral("numero"));
     const QCommandLineOption nome(QStringLiteral("nome"), QStringLiteral("Nome."),

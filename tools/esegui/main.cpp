@@ -34,6 +34,18 @@
 namespace {
 
 constexpr const char* prefissoProfilo = "zentorival-chromium-";
+const char* const aiuto =
+    "Uso: zentorival-esegui PROGRAMMA [ARGOMENTI...]\n"
+    "     zentorival-esegui --browser MODELLO PROFILO PROGRAMMA [ARGOMENTI...]\n"
+    "     zentorival-esegui --rimuovi PROFILO\n"
+    "     zentorival-esegui\n"
+    "\n"
+    "Esegue un programma del cliente, o il browser con un profilo nuovo copiato da MODELLO,\n"
+    "con l'account dei clienti; --rimuovi toglie un profilo; senza argomenti termina ogni\n"
+    "programma dell'account dei clienti e ne toglie i profili.\n"
+    "\n"
+    "  --help     mostra questo aiuto\n"
+    "  --version  mostra la versione\n";
 constexpr std::size_t dimensioneMassima = 16u << 20; // a profile model is a few small files
 
 int errore(const std::string& cosa) {
@@ -169,6 +181,15 @@ void rimuoviProfili(const std::string& casa) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Texts only, before any change of user or file.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(aiuto, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zentorival-esegui %s\n", ZT_VERSIONE);
+        return 0;
+    }
     const uid_t chiamante = ::getuid();
     const uid_t clienti = ::geteuid();
     const gid_t gruppo = ::getegid();

@@ -35,6 +35,19 @@
 
 namespace {
 
+const char* const uso =
+    "Uso: zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- CLIENT [ARGOMENTI...]\n";
+// What --help adds after the usage line.
+const char* const aiuto =
+    "\n"
+    "Tiene in funzione il client della postazione nella sessione del chiosco: lo avvia di nuovo\n"
+    "quando termina per un motivo diverso dalla chiusura dell'amministratore.\n"
+    "\n"
+    "Opzioni:\n"
+    "  --prima-del-riavvio PROGRAMMA  esegue PROGRAMMA dopo ogni fine seguita da un riavvio\n"
+    "  --help                         mostra questo aiuto\n"
+    "  --version                      mostra la versione\n";
+
 using Orologio = std::chrono::steady_clock;
 
 constexpr auto vitaMinima = std::chrono::milliseconds(1000); // a client that fails at once
@@ -111,6 +124,15 @@ int main(int argc, char* argv[]) {
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(uso, stdout);
+            std::fputs(aiuto, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("zentorival-supervisore %s\n", ZT_VERSIONE);
+            return 0;
+        }
         if (a == "--prima-del-riavvio" && i + 1 < argc) {
             primaDelRiavvio = argv[++i];
         } else if (a == "--") {
@@ -121,8 +143,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "Uso: zentorival-supervisore [--prima-del-riavvio PROGRAMMA] -- "
-                             "CLIENT [ARGOMENTI...]\n");
+        std::fprintf(stderr, "%s", uso);
         return 2;
     }
     std::vector<char*> client(argv + i, argv + argc);

@@ -1,10 +1,10 @@
 #include "gestore/postazioni/AzioniPostazioni.h"
 
+#include "core/Importi.h"
 #include "gestore/postazioni/IArchivioPostazioni.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
-#include "session/Importi.h"
 
 #include <QRegularExpression>
 
@@ -124,6 +124,16 @@ bool AzioniPostazioni::aggiungiCredito(int numero, const QString& testoImporto) 
         return false;
     }
     return true;
+}
+
+int AzioniPostazioni::annunciaRicarica(qint32 idUtente, double importo) {
+    int detti = 0;
+    for (const Postazione& p : m_registro.postazioni()) {
+        if (p.stato == Postazione::Stato::Occupata && p.idUtente == idUtente &&
+            m_registro.inviaCredito(p.numero, importo))
+            ++detti;
+    }
+    return detti;
 }
 
 } // namespace zt

@@ -27,6 +27,10 @@ public:
     // Adds the typed amount to the customer's balance in the archive and tells the workstation
     // ("TipoMessaggio=6", "Valore"), after the operator's yes. True when both were done.
     bool aggiungiCredito(int numero, const QString& testoImporto);
+    // A top-up the archive already holds, made away from this table (the customers' tab): the
+    // credit reaches the clock of every workstation where that customer is in session, without
+    // asking. Returns how many workstations were told.
+    int annunciaRicarica(qint32 idUtente, double importo);
 
     // Euro per credit: guards against a typo, like the customers' tab's top-up.
     static constexpr double importoMassimo = 1000.0;

@@ -1,10 +1,10 @@
 #include "gestore/postazioni/ModelloPostazioni.h"
 
 #include "config/TConfig.h"
+#include "core/Importi.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "platform/clock/IClock.h"
 #include "platform/regional/IRegionalSettings.h"
-#include "session/Importi.h"
 
 namespace zt {
 

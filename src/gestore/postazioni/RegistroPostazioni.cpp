@@ -39,13 +39,18 @@ RegistroPostazioni::~RegistroPostazioni() {
         c->socket->disconnect(this);
 }
 
+QString RegistroPostazioni::avviaAscolto(const QHostAddress& indirizzo, quint16 porta) {
+    return m_server->listen(indirizzo, porta) ? QString() : m_server->errorString();
+}
+
 bool RegistroPostazioni::ascolta(const QHostAddress& indirizzo, quint16 porta) {
-    if (m_server->listen(indirizzo, porta))
+    const QString errore = avviaAscolto(indirizzo, porta);
+    if (errore.isEmpty())
         return true;
     m_s.messaggi.messageBox(QStringLiteral("Impossibile ricevere le postazioni sulla porta %1: %2. "
                                            "Un altro programma del gestore è già in funzione?")
                                 .arg(porta)
-                                .arg(m_server->errorString()));
+                                .arg(errore));
     return false;
 }
 
@@ -61,12 +66,20 @@ int RegistroPostazioni::riga(int numero) const {
     return -1;
 }
 
-RegistroPostazioni::Collegamento* RegistroPostazioni::collegamento(int numero) {
-    for (auto& c : m_collegamenti) {
+RegistroPostazioni::Collegamento* RegistroPostazioni::collegamento(int numero) const {
+    for (const auto& c : m_collegamenti) {
         if (c->numero == numero)
             return c.get();
     }
     return nullptr;
+}
+
+QString RegistroPostazioni::estremo(int numero) const {
+    const Collegamento* c = collegamento(numero);
+    if (!c)
+        return {};
+    return c->socket->peerAddress().toString() + QLatin1Char(':') +
+           QString::number(c->socket->peerPort());
 }
 
 void RegistroPostazioni::cambiata(int numero) {
@@ -106,6 +119,7 @@ void RegistroPostazioni::nuovaConnessione() {
         m_collegamenti.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, cp] { leggi(*cp); });
         connect(s, &QTcpSocket::disconnected, this, [this, cp] { chiusa(*cp); });
+        emit connessa(p.numero);
 
         // A workstation already in session when the station started announces nothing: its
         // customer is found in the archive as soon as its name is known.
@@ -132,7 +146,8 @@ void RegistroPostazioni::leggi(Collegamento& c) {
 }
 
 void RegistroPostazioni::chiusa(Collegamento& c) {
-    const int i = riga(c.numero);
+    const int numero = c.numero;
+    const int i = riga(numero);
     if (i >= 0) {
         m_righe[i].stato = Postazione::Stato::Disconnessa;
         m_righe[i].disconnessa = m_s.clock.adesso();
@@ -140,31 +155,43 @@ void RegistroPostazioni::chiusa(Collegamento& c) {
     }
     c.socket->deleteLater();
     std::erase_if(m_collegamenti, [&c](const auto& x) { return x.get() == &c; });
+    emit disconnessa(numero);
 }
 
 void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
     const auto lettura = collegamento::leggiRichiesta(righe, m_s.separatoreDecimale);
-    const int i = riga(c.numero);
-    if (i < 0 || !lettura.messaggio)
+    const int numero = c.numero;
+    const int i = riga(numero);
+    if (i < 0)
         return;
     Postazione& p = m_righe[i];
-    if (std::holds_alternative<collegamento::Login>(*lettura.messaggio)) {
+    const bool accesso =
+        lettura.messaggio && std::holds_alternative<collegamento::Login>(*lettura.messaggio);
+    const bool uscita =
+        lettura.messaggio && std::holds_alternative<collegamento::Logout>(*lettura.messaggio);
+    if (accesso) {
         p.stato = Postazione::Stato::Occupata;
         p.inizio = m_s.clock.adesso();
         p.cliente.clear();
         p.idUtente = 0;
         p.idSessione = 0;
-        cercaCliente(p.numero);
-    } else if (std::holds_alternative<collegamento::Logout>(*lettura.messaggio)) {
+        cercaCliente(numero);
+    } else if (uscita) {
         p.stato = Postazione::Stato::Libera;
         p.inizio = {};
         p.cliente.clear();
         p.idUtente = 0;
         p.idSessione = 0;
     } else {
-        return; // commands are the station's to send, not to receive
+        // Unreadable, or a command: commands are the station's to send, not to receive.
+        emit nonPrevisto(numero, righe);
+        return;
     }
-    cambiata(c.numero);
+    cambiata(numero);
+    if (accesso)
+        emit login(numero);
+    else
+        emit logout(numero);
 }
 
 void RegistroPostazioni::cercaCliente(int numero) {

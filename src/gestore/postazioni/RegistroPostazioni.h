@@ -58,13 +58,19 @@ public:
 
     // Starts listening; false (and an Italian message) when the port is taken.
     bool ascolta(const QHostAddress& indirizzo, quint16 porta);
+    // Starts listening without a message: why it cannot, empty when it listens.
+    QString avviaAscolto(const QHostAddress& indirizzo, quint16 porta);
     quint16 porta() const;
 
     const QList<Postazione>& postazioni() const { return m_righe; }
     // Index of the row with this number, or -1.
     int riga(int numero) const;
+    // The far end of a connected workstation's socket as the socket reports it, "address:port";
+    // empty when it is not connected.
+    QString estremo(int numero) const;
 
     // Commands to a connected workstation; false when it is not connected.
+    bool invia(int numero, const collegamento::Messaggio& messaggio);
     bool inviaChiusura(int numero);
     bool inviaCredito(int numero, double importo);
 
@@ -72,6 +78,13 @@ signals:
     // A row was added or changed (index), or rows were removed.
     void rigaAggiunta(int indice);
     void rigaCambiata(int indice);
+    // What the link of a workstation (by number) brings, in order: its connection, its login and
+    // logout notices, a message that is neither (the lines as read), the end of its connection.
+    void connessa(int numero);
+    void login(int numero);
+    void logout(int numero);
+    void nonPrevisto(int numero, const QStringList& righe);
+    void disconnessa(int numero);
 
 private:
     struct Collegamento;
@@ -82,8 +95,7 @@ private:
     void richiesta(Collegamento& c, const QStringList& righe);
     void cercaCliente(int numero);
     void cambiata(int numero);
-    Collegamento* collegamento(int numero);
-    bool invia(int numero, const collegamento::Messaggio& messaggio);
+    Collegamento* collegamento(int numero) const;
 
     Servizi m_s;
     QTcpServer* m_server;

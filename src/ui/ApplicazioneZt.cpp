@@ -1,4 +1,4 @@
-#include "app/ApplicazioneZt.h"
+#include "ui/ApplicazioneZt.h"
 
 #include "platform/messages/IMessaggi.h"
 #include "ui/MessaggiQt.h"

@@ -1,4 +1,4 @@
-#include "session/Importi.h"
+#include "core/Importi.h"
 
 #include "platform/regional/IRegionalSettings.h"
 

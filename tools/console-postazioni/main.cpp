@@ -1,5 +1,5 @@
 // zentorival-manager: a console manager station for the workstations' link.
-#include "tools/manager/ConsoleGestore.h"
+#include "tools/console-postazioni/ConsolePostazioni.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,11 +11,13 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentorival-manager"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZT_VERSIONE));
     QCommandLineParser opzioni;
     opzioni.setApplicationDescription(QStringLiteral(
         "Stazione del gestore: mostra login e logout delle postazioni, chiude sessioni e "
         "aggiunge credito. I comandi si scrivono sullo standard input."));
     opzioni.addHelpOption();
+    opzioni.addVersionOption();
     const QCommandLineOption porta(QStringList{QStringLiteral("p"), QStringLiteral("porta")},
                                    QStringLiteral("Porta di ascolto (predefinita 9393)."),
                                    QStringLiteral("porta"), QStringLiteral("9393"));
@@ -44,8 +46,8 @@ int main(int argc, char** argv) {
     }
     const QHostAddress dove = opzioni.isSet(indirizzo) ? QHostAddress(opzioni.value(indirizzo))
                                                        : QHostAddress(QHostAddress::Any);
-    zt::ConsoleGestore gestore(uscita, sep.front(), zt::CodePage(opzioni.value(codePage)));
-    if (!gestore.ascolta(dove, static_cast<quint16>(numero)))
+    zt::ConsolePostazioni console(uscita, sep.front(), zt::CodePage(opzioni.value(codePage)));
+    if (!console.ascolta(dove, static_cast<quint16>(numero)))
         return 1;
 
     // Commands from standard input; at its end the console keeps listening.
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
         while ((fine = parziale.indexOf('\n')) >= 0) {
             const QString riga = QString::fromLocal8Bit(parziale.left(fine));
             parziale.remove(0, fine + 1);
-            if (!gestore.comando(riga)) {
+            if (!console.comando(riga)) {
                 app.quit();
                 return;
             }

@@ -1,0 +1,63 @@
+#include "tools/gestore/StazioneGestore.h"
+
+#include "archive/Aggiornamento.h"
+#include "platform/messages/IMessaggi.h"
+#include "platform/regional/IRegionalSettings.h"
+#include "tools/gestore/SchedaImpostazioni.h"
+#include "tools/gestore/SchedaPostazioni.h"
+#include "tools/gestore/schede/SchedaClienti.h"
+#include "tools/gestore/schede/SchedaPreferiti.h"
+#include "tools/gestore/schede/SchedaProgrammi.h"
+#include "tools/gestore/schede/SchedaSessioni.h"
+
+namespace zt {
+
+StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
+                                 IndirizzoArchivio archivio)
+    : m_s(std::move(servizi)), m_archivio(std::move(archivio)),
+      m_clienti(m_archivio, m_s.clock, m_s.nomeComputer),
+      // A credit from the workstations' table goes through the desk's archive code, so that it
+      // is recorded as a top-up like one from the customers' tab.
+      m_archivioPostazioni(m_archivio,
+                           [this](qint32 idUtente, double importo) {
+                               return m_clienti.accredita(idUtente, importo);
+                           }),
+      m_registro({m_s.clock, m_s.messaggi, m_s.nomi, &m_archivioPostazioni,
+                  m_s.regionali.separatoreDecimale(), m_s.codePage}),
+      m_modelloPostazioni(m_registro, config, m_s.clock, m_s.regionali),
+      m_azioni(m_registro, &m_archivioPostazioni, m_s.messaggi, m_s.regionali, m_s.clock),
+      m_modificaImpostazioni(config, m_s.messaggi, m_s.regionali), m_storico(m_archivio, m_s.clock),
+      m_programmi(m_archivio), m_preferiti(m_archivio) {
+    try {
+        AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
+        m_archivio.apri();
+        m_archivio.chiudi();
+    } catch (const std::exception& e) {
+        m_s.messaggi.messageBox(
+            QStringLiteral("Impossibile aprire l'archivio %1: %2\nLe postazioni "
+                           "collegate si vedono lo stesso, senza i clienti.")
+                .arg(m_archivio.indirizzo().descrizione(), QString::fromUtf8(e.what())));
+    }
+    // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
+    m_clienti.quandoRicaricato(
+        [this](qint32 idUtente, double importo) { m_azioni.annunciaRicarica(idUtente, importo); });
+
+    m_finestra.aggiungiScheda(new SchedaPostazioni(m_modelloPostazioni, m_registro, m_azioni),
+                              QStringLiteral("Postazioni"));
+    m_finestra.aggiungiScheda(new gestore::SchedaClienti(m_clienti, m_s.messaggi),
+                              QStringLiteral("Clienti"));
+    m_finestra.aggiungiScheda(new gestore::SchedaSessioni(m_storico, m_s.messaggi),
+                              QStringLiteral("Sessioni"));
+    m_finestra.aggiungiScheda(new gestore::SchedaProgrammi(m_programmi, m_s.messaggi),
+                              QStringLiteral("Programmi"));
+    m_finestra.aggiungiScheda(new gestore::SchedaPreferiti(m_preferiti, m_s.messaggi),
+                              QStringLiteral("Preferiti"));
+    m_finestra.aggiungiScheda(new SchedaImpostazioni(m_modificaImpostazioni),
+                              QStringLiteral("Impostazioni"));
+}
+
+bool StazioneGestore::ascolta(const QHostAddress& indirizzo, quint16 porta) {
+    return m_registro.ascolta(indirizzo, porta);
+}
+
+} // namespace zt

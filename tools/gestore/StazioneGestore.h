@@ -1,0 +1,68 @@
+#pragma once
+
+#include "archive/Archivio.h"
+#include "gestore/archivio/Clienti.h"
+#include "gestore/archivio/PreferitiGestore.h"
+#include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StoricoSessioni.h"
+#include "gestore/impostazioni/ModificaImpostazioni.h"
+#include "gestore/postazioni/ArchivioPostazioni.h"
+#include "gestore/postazioni/AzioniPostazioni.h"
+#include "gestore/postazioni/ModelloPostazioni.h"
+#include "gestore/postazioni/RegistroPostazioni.h"
+#include "platform/codepage/CodePage.h"
+#include "tools/gestore/FinestraGestore.h"
+
+#include <QHostAddress>
+#include <QString>
+
+namespace zt {
+
+class IClock;
+class IMessaggi;
+class INomiComputer;
+class IRegionalSettings;
+class TConfig;
+
+// What the operator station takes from the program that starts it; tests pass their own.
+struct ServiziGestore {
+    const IClock& clock;
+    IMessaggi& messaggi;
+    const IRegionalSettings& regionali;
+    INomiComputer& nomi;
+    CodePage codePage;    // of the workstations' link
+    QString nomeComputer; // this station's, written with every top-up
+};
+
+// The operator station wired together: the desk's archive work, the listening end of the
+// workstations' link with the operator's commands, and the window with one tab per job. A top-up
+// from either tab ("Postazioni" or "Clienti") is recorded in the archive's top-ups with this
+// station's name and reaches the clock of the workstation where the customer is in session.
+class StazioneGestore {
+public:
+    // Upgrades the archive as the workstations do (which adds the desk's record of top-ups); an
+    // archive that cannot be opened is told to the operator and the station goes on without it.
+    StazioneGestore(ServiziGestore servizi, TConfig& config, IndirizzoArchivio archivio);
+
+    // Starts listening for the workstations; false, with a message, when the port is taken.
+    bool ascolta(const QHostAddress& indirizzo, quint16 porta);
+    quint16 porta() const { return m_registro.porta(); }
+    FinestraGestore& finestra() { return m_finestra; }
+
+private:
+    ServiziGestore m_s;
+    Archivio m_archivio;
+    gestore::Clienti m_clienti;
+    ArchivioPostazioni m_archivioPostazioni;
+    RegistroPostazioni m_registro;
+    ModelloPostazioni m_modelloPostazioni;
+    AzioniPostazioni m_azioni;
+    ModificaImpostazioni m_modificaImpostazioni;
+    gestore::StoricoSessioni m_storico;
+    gestore::Programmi m_programmi;
+    gestore::PreferitiGestore m_preferiti;
+    // Last, so that the forms go before the logic they work on.
+    FinestraGestore m_finestra;
+};
+
+} // namespace zt
