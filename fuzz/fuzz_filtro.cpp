@@ -40,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     navigazione.ImpostaDominiocorrente(righe.takeFirst());
     const QString pagina = righe.isEmpty() ? QString() : righe.takeLast();
     stato.UrlPreferiti = righe;
-    StatoFinestra statoRiferimento;
-    Navigazione riferimento({statoRiferimento, client, config, messaggi, clock, regionali, codePage,
-                             [] { return QList<RigaPreferito>(); }});
+    StatoSessione sessioneRiferimento(client);
+    StatoFinestra& statoRiferimento = sessioneRiferimento.stato();
+    Navigazione riferimento({sessioneRiferimento, client, config, messaggi, clock, regionali,
+                             codePage, [] { return QList<RigaPreferito>(); }});
     const test::DecisioneFiltro attesa =
         test::filtroDiRiferimento(pagina, true, stato.DominioCorrenteSessione, stato.UrlPreferiti,
                                   config.HomePage, [&](const QString& a) {

@@ -53,7 +53,9 @@ private slots:
             finisciMale();
         } else if (demone == "pcscd") {
             zt::test::DemonePcsc pcscd;
-            const QString errore = pcscd.avvia();
+            // Without the virtual reader: whether the daemon dies with the test does not depend
+            // on it, and its port is one more thing that a loaded machine can take away.
+            const QString errore = pcscd.avvia(false);
             QVERIFY2(errore.isEmpty(), qPrintable(errore));
             annuncia(QStringLiteral("segno ") + pcscd.cartellaConfigurazione());
             finisciMale();
