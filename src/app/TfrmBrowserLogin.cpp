@@ -151,9 +151,8 @@ void TfrmBrowserLogin::osservaTimer() {
         if (IEventiSessione* s = m_ciclo->sessione())
             s->TimerAddebitoTimer();
     });
-    // The session timers run from creation; they act only while a user is logged in.
-    m_sessione.timerAggiorna().start();
-    m_sessione.timerAddebito().start();
+    // The session timers act only while a user is logged in: the login starts them and the
+    // logout stops them, so the login window is never woken by them.
 }
 
 QLineEdit* TfrmBrowserLogin::creaCampo(const char* nome, QWidget* genitore) {

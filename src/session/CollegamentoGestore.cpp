@@ -44,6 +44,14 @@ void CollegamentoGestore::AllocaSocket() {
     connect(m_socket, &QTcpSocket::readyRead, this, &CollegamentoGestore::ClientSocketRead);
     // Errors are handled by the reconnection timer; nothing is shown.
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
+    // A connected link needs no reconnection tick: the timer sleeps until the link is lost, so
+    // an idle workstation is never woken for nothing.
+    connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+        if (s == QAbstractSocket::ConnectedState)
+            m_timer->stop();
+        else if (s == QAbstractSocket::UnconnectedState && !m_timer->isActive())
+            m_timer->start();
+    });
 }
 
 void CollegamentoGestore::apri() {

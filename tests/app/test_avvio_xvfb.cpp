@@ -307,16 +307,7 @@ struct ClientDiProva {
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    // Points the shared settings at this manager host.
-    bool impostaGestore(const QString& host) {
-        QFile ini(archivi + QStringLiteral("/ZentorivalExplorer.ini"));
-        if (!ini.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray testo = ini.readAll();
-        ini.close();
-        testo.replace("NomeHostServer=localhost", "NomeHostServer=" + host.toLatin1());
-        return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(testo) > 0;
-    }
+    bool impostaGestore(const QString& host) { return postazione.impostaGestore(host); }
 
     // Logs in by typing the credentials into the login window.
     bool accedi(const QString& display, const QString& utente, const QString& password) {

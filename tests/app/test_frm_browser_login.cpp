@@ -98,7 +98,9 @@ private slots:
         QCOMPARE(figlio<QLineEdit>(f.get(), "Password")->echoMode(), QLineEdit::Password);
         QCOMPARE(timerSessione(*m_stato, "TimerAggiorna")->interval(), 900);
         QCOMPARE(timerSessione(*m_stato, "TimerAddebito")->interval(), 30000);
-        QVERIFY(timerSessione(*m_stato, "TimerAggiorna")->isActive());
+        // Nothing for them to do before a login: the login window sleeps.
+        QVERIFY(!timerSessione(*m_stato, "TimerAggiorna")->isActive());
+        QVERIFY(!timerSessione(*m_stato, "TimerAddebito")->isActive());
         QVERIFY(f->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(m_lock->startbutton() == figlio<QToolButton>(f.get(), "sbStart"));
         QVERIFY(m_lock->startMenu() == static_cast<QObject*>(f->MenuProgrammi()));
@@ -193,7 +195,7 @@ private slots:
         QVERIFY(risposta.esaurita());
         QCOMPARE(f->isVisible(), !chiusa);
         QCOMPARE(m_servizi->fini, chiusa ? 1 : 0);
-        QCOMPARE(timerSessione(*m_stato, "TimerAggiorna")->isActive(), !chiusa);
+        QVERIFY(!timerSessione(*m_stato, "TimerAggiorna")->isActive());
     }
 
     void configurazione() {

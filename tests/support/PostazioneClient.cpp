@@ -53,4 +53,14 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     return true;
 }
 
+bool PostazioneClient::impostaGestore(const QString& host) {
+    QFile ini(archivi + QStringLiteral("/ZentorivalExplorer.ini"));
+    if (!ini.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray testo = ini.readAll();
+    ini.close();
+    testo.replace("NomeHostServer=localhost", "NomeHostServer=" + host.toLatin1());
+    return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(testo) > 0;
+}
+
 } // namespace zt::test

@@ -25,6 +25,9 @@ struct PostazioneClient {
                  const QString& installazione,
                  const QList<QPair<QByteArray, QByteArray>>& sostituzioni = {});
 
+    // Points the shared settings of the archive folder at the manager station on `host`.
+    bool impostaGestore(const QString& host);
+
     QString fileArchivio() const { return archivi + QStringLiteral("/ZentorivalExplorer.mdb"); }
     QString fileRegistroUtente() const { return dir.filePath(QStringLiteral("HKCU.reg")); }
 };

@@ -18,6 +18,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 using namespace zt;
@@ -60,6 +61,14 @@ struct Osservatore {
     void impostaMappa(std::vector<unsigned char> m) const {
         XSetPointerMapping(d, m.data(), static_cast<int>(m.size()));
         XSync(d, False);
+    }
+    // The colour the screen shows at (x, y), as 0xRRGGBB on the 24-bit test screen.
+    unsigned long pixel(int x, int y) const {
+        XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xffffff : 0;
+        if (img)
+            XDestroyImage(img);
+        return p;
     }
     bool scorciatoieAccessibilita() const {
         XkbDescPtr desc = XkbGetMap(d, 0, XkbUseCoreKbd);
@@ -357,6 +366,8 @@ private slots:
                                  60000);
         const QRect schermo = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(blocco->sfondo()->geometry(), schermo);
+        // The server paints the backdrop itself, in the shop's blue, away from any window.
+        QTRY_COMPARE(m_osservatore.pixel(schermo.right() - 2, 2), 0x1d3a5cUL);
         // What a window manager goes by: the backdrop is a desktop, the bar a dock.
         QCOMPARE(m_osservatore.tipoFinestra(blocco->sfondo()->winId()),
                  QStringLiteral("_NET_WM_WINDOW_TYPE_DESKTOP"));

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 #include "platform/x11/StrumentiX11.h"
@@ -170,19 +171,26 @@ void X11DesktopLock::aggiornaSfondo() {
         return;
     }
     if (!m_sfondo) {
-        m_sfondo =
-            new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                     Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
+        // A window the toolkit never paints: the X server fills it with its background colour,
+        // so the program keeps no full-screen image of it in memory.
+        m_sfondo = new QWindow;
         m_sfondo->setObjectName(QStringLiteral("sfondoDesktop"));
-        m_sfondo->setWindowTitle(QStringLiteral("Zentorival Explorer"));
-        m_sfondo->setAttribute(Qt::WA_DeleteOnClose);
-        QPalette colori = m_sfondo->palette();
-        colori.setColor(QPalette::Window, QColor(0x1d, 0x3a, 0x5c));
-        m_sfondo->setPalette(colori);
-        m_sfondo->setAutoFillBackground(true);
-        if (piattaformaX11() && collegato())
-            impostaTipoFinestra(m_connessione.display(), m_sfondo->winId(),
-                                "_NET_WM_WINDOW_TYPE_DESKTOP");
+        m_sfondo->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                           Qt::WindowDoesNotAcceptFocus);
+        m_sfondo->setTitle(QStringLiteral("Zentorival Explorer"));
+        if (piattaformaX11() && collegato()) {
+            Display* d = m_connessione.display();
+            const Window w = m_sfondo->winId();
+            impostaTipoFinestra(d, w, "_NET_WM_WINDOW_TYPE_DESKTOP");
+            XColor colore{};
+            colore.red = 0x1d * 257;
+            colore.green = 0x3a * 257;
+            colore.blue = 0x5c * 257;
+            if (XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &colore))
+                XSetWindowBackground(d, w, colore.pixel);
+            // Before the toolkit's map request, which goes out on a connection of its own.
+            XFlush(d);
+        }
     }
     if (const QScreen* schermo = QGuiApplication::primaryScreen())
         m_sfondo->setGeometry(schermo->virtualGeometry());
@@ -232,6 +240,8 @@ void X11DesktopLock::eventoX(void* evento) {
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w->internalWinId() == finestra)
             return;
+    if (m_sfondo && m_sfondo->handle() && m_sfondo->winId() == finestra)
+        return;
     tieniBarraInCima();
 }
 
@@ -241,7 +251,7 @@ void X11DesktopLock::tieniBarraInCima() {
     Display* d = m_connessione.display();
     QSet<Window> nostre;
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != m_barra && w != m_sfondo && w->isVisible() && w->internalWinId() != 0)
+        if (w != m_barra && w->isVisible() && w->internalWinId() != 0)
             nostre.insert(w->internalWinId());
     TrappolaErrori trappola(d);
     XRaiseWindow(d, m_barra->internalWinId());

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <memory>
 
@@ -49,7 +50,7 @@ public:
 
     QWidget* barra() const;
     QToolButton* pulsanteProgrammi() const;
-    QWidget* sfondo() const { return m_sfondo; }
+    QWindow* sfondo() const { return m_sfondo; }
 
     // $XDG_RUNTIME_DIR is emptied at logout while the X server may live on: the user's
     // configuration folder keeps the file until the next start.
@@ -68,7 +69,7 @@ private:
     ConnessioneX11& m_connessione;
     std::unique_ptr<BloccoTasti> m_tasti;
     std::unique_ptr<ImpostazioniServer> m_server;
-    QPointer<QWidget> m_sfondo;
+    QPointer<QWindow> m_sfondo;
     QPointer<BarraProgrammi> m_barra;
     QPointer<QAbstractButton> m_startbutton;
     QPointer<QMenu> m_startMenu;
