@@ -29,12 +29,15 @@
 #include "session/StatoSessione.h"
 #include "session/carta/AutenticazioneCarta.h"
 #include "ui/ApplicazioneZt.h"
+#include "ui/IconaStile.h"
 #include "ui/MessaggiQt.h"
 #include "ui/TfrmClientConfig.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
+#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 
@@ -210,6 +213,9 @@ int avviaClient(int argc, char* argv[]) {
             sessione.applicaGiornale();
             frmBrowserLogin.show();
             segnaTempo("show");
+            // What the start-up allocated and freed goes back to the system once the checks
+            // made after the show are done: the login window then waits with the least memory.
+            QTimer::singleShot(IconaStile::ritardoConferma + 1000, &app, [] { malloc_trim(0); });
             esito = app.exec();
         }
 

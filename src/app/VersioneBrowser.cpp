@@ -5,17 +5,49 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <sys/stat.h>
 
 namespace zt {
 
+namespace {
+
+bool cifra(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Of a word: ASCII letters, digits and the underscore.
+bool parola(QChar c) {
+    return cifra(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+}
+
+} // namespace
+
+// The first number with dots ("156.0.8078.73") that stands as a word of its own: ASCII digits
+// after a character that is no ASCII letter, digit or underscore, taken as far as its dotted groups
+// go while it still ends before such a character.
 QString estraiVersione(const QString& uscita) {
-    static const QRegularExpression numero(QStringLiteral("\\b(\\d+(?:\\.\\d+)*)\\b"));
-    const QRegularExpressionMatch m = numero.match(uscita);
-    return m.hasMatch() ? m.captured(1) : QString();
+    const qsizetype n = uscita.size();
+    for (qsizetype inizio = 0; inizio < n; ++inizio) {
+        if (!cifra(uscita[inizio]) || (inizio > 0 && parola(uscita[inizio - 1])))
+            continue;
+        qsizetype i = inizio, fine = -1;
+        while (true) {
+            while (i < n && cifra(uscita[i]))
+                ++i;
+            if (i == n || !parola(uscita[i]))
+                fine = i; // the longest ending so far that is a word's end
+            if (i + 1 < n && uscita[i] == QLatin1Char('.') && cifra(uscita[i + 1]))
+                ++i;
+            else
+                break;
+        }
+        if (fine > inizio)
+            return uscita.mid(inizio, fine - inizio);
+    }
+    return {};
 }
 
 QString ProvaVersioneBrowser::impronta(const QString& programma) {

@@ -2,7 +2,6 @@
 
 #include "config/IniFile.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +52,46 @@ std::optional<qint32> testoInIntero(const QString& testo) {
     return static_cast<qint32>(valore);
 }
 
+namespace {
+
+bool cifra(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// [+-]?(digits[.digits]|.digits)([eE][+-]?digits)?, the whole text: what may be read as a
+// number (a scanner rather than a regular expression, whose engine the workstation would
+// otherwise load at start only for this).
+bool formaDecimale(QStringView c) {
+    qsizetype i = 0;
+    const qsizetype n = c.size();
+    const auto cifre = [&] {
+        const qsizetype inizio = i;
+        while (i < n && cifra(c[i]))
+            ++i;
+        return i - inizio;
+    };
+    if (i < n && (c[i] == QLatin1Char('+') || c[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype intere = cifre();
+    qsizetype decimali = 0;
+    if (i < n && c[i] == QLatin1Char('.')) {
+        ++i;
+        decimali = cifre();
+    }
+    if (intere == 0 && decimali == 0)
+        return false;
+    if (i < n && (c[i] == QLatin1Char('e') || c[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (c[i] == QLatin1Char('+') || c[i] == QLatin1Char('-')))
+            ++i;
+        if (cifre() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
 std::optional<double> testoInDecimale(const QString& testo, QChar separatoreDecimale) {
     const QString t = testo.trimmed();
     if (t.isEmpty())
@@ -62,9 +101,7 @@ std::optional<double> testoInDecimale(const QString& testo, QChar separatoreDeci
         return std::nullopt;
     QString c = t;
     c.replace(separatoreDecimale, QLatin1Char('.'));
-    static const QRegularExpression forma(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!forma.match(c).hasMatch())
+    if (!formaDecimale(c))
         return std::nullopt;
     bool ok = false;
     const double v = c.toDouble(&ok);

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
+#include <utility>
 
 namespace zt {
 namespace {
@@ -25,12 +27,36 @@ QString espandiCasa(const QString& percorso) {
     return percorso;
 }
 
+// Words separated by commas, semicolons or ASCII white space.
 QStringList lista(const QString& testo) {
     QStringList out;
-    for (const QString& parte :
-         testo.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
-        out << parte;
+    QString parola;
+    for (const QChar c : testo) {
+        if (c == QLatin1Char(',') || c == QLatin1Char(';') ||
+            (c.unicode() < 0x80 && std::isspace(c.unicode()))) {
+            if (!parola.isEmpty())
+                out << std::exchange(parola, QString());
+        } else {
+            parola += c;
+        }
+    }
+    if (!parola.isEmpty())
+        out << parola;
     return out;
+}
+
+// `n` characters, each one that `ammesso` accepts.
+bool fattaDi(const QString& testo, qsizetype n, bool (*ammesso)(char32_t)) {
+    return testo.size() == n && std::all_of(testo.begin(), testo.end(),
+                                            [ammesso](QChar c) { return ammesso(c.unicode()); });
+}
+
+bool alfanumericoAscii(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
+
+bool esadecimale(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
 }
 
 void leggiArchivio(const IniFile& ini, const QString& percorso, ImpostazioniArchivio& a) {
@@ -97,14 +123,12 @@ Installazione Installazione::carica(const QString& percorso) {
     s.passwordArchivio = richiesto(QStringLiteral("PasswordArchivio"));
     s.passwordPredefinita = richiesto(QStringLiteral("PasswordPredefinita"));
     s.chiaveCodifica = richiesto(QStringLiteral("ChiaveCodifica"));
-    static const QRegularExpression chiave28(QStringLiteral("^[A-Za-z0-9]{28}$"));
-    if (!chiave28.match(s.chiaveCodifica).hasMatch())
+    if (!fattaDi(s.chiaveCodifica, 28, alfanumericoAscii))
         fallisci(QStringLiteral("Impostazioni di installazione non valide: ChiaveCodifica deve "
                                 "essere di 28 lettere o cifre (file %1).")
                      .arg(percorso));
     const QString codice = richiesto(QStringLiteral("CodiceAccessoCarta"));
-    static const QRegularExpression esa6(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-    if (!esa6.match(codice).hasMatch())
+    if (!fattaDi(codice, 6, esadecimale))
         fallisci(QStringLiteral("Impostazioni di installazione non valide: CodiceAccessoCarta deve "
                                 "essere di tre byte in esadecimale, ad esempio A5C3E1 (file %1).")
                      .arg(percorso));

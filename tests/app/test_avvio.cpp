@@ -4,6 +4,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +51,28 @@ private slots:
                                      << "99";
         QTest::newRow("niente") << "browser sconosciuto"
                                 << "";
+        QTest::newRow("numero attaccato a una parola, poi uno libero") << "abc123 v 4.5"
+                                                                       << "4.5";
+        QTest::newRow("lettera in coda") << "156.0.8078.73a"
+                                         << "156.0.8078";
+        QTest::newRow("punto finale") << "v 12. fine"
+                                      << "12";
+    }
+
+    // The version is read by a scanner: on random texts of the characters that matter it finds
+    // what the regular expression it replaced found.
+    void estraiVersioneComeLaFormaRegolare() {
+        const QRegularExpression numero(QStringLiteral("\\b(\\d+(?:\\.\\d+)*)\\b"));
+        const QString alfabeto = QStringLiteral("019._a \u0663\u00e8-");
+        auto* caso = QRandomGenerator::global();
+        for (int n = 0; n < 200000; ++n) {
+            QString testo;
+            for (int i = 0, lunghezza = caso->bounded(10); i < lunghezza; ++i)
+                testo += alfabeto[caso->bounded(alfabeto.size())];
+            const QRegularExpressionMatch m = numero.match(testo);
+            QVERIFY2(zt::estraiVersione(testo) == (m.hasMatch() ? m.captured(1) : QString()),
+                     qPrintable(testo));
+        }
     }
     void estraiVersione() {
         QFETCH(QString, uscita);

@@ -2,8 +2,11 @@
 #include "config/IniFile.h"
 #include "support/Supporto.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <unistd.h>
 
 using namespace zt;
@@ -20,6 +23,7 @@ private slots:
     void interi();
     void decimali_data();
     void decimali();
+    void decimaliComeLaFormaRegolare();
 };
 
 void TestIniFile::lettura_data() {
@@ -197,6 +201,32 @@ void TestIniFile::decimali() {
     QFETCH(QString, separatore);
     QFETCH(double, atteso);
     QCOMPARE(testoInDecimale(testo, separatore.at(0)).value_or(3.0), atteso);
+}
+
+// The number's form is read by a scanner: on random texts of the characters that matter it
+// decides as the regular expression it replaced.
+void TestIniFile::decimaliComeLaFormaRegolare() {
+    const QRegularExpression forma(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString alfabeto = QStringLiteral("0159.,+-eEx \u0663");
+    auto* caso = QRandomGenerator::global();
+    for (int n = 0; n < 200000; ++n) {
+        QString testo;
+        for (int i = 0, lunghezza = caso->bounded(9); i < lunghezza; ++i)
+            testo += alfabeto[caso->bounded(alfabeto.size())];
+        for (const QChar separatore : {QLatin1Char(','), QLatin1Char('.')}) {
+            const QString t = testo.trimmed();
+            std::optional<double> atteso;
+            if (!t.isEmpty() && (separatore == QLatin1Char('.') || !t.contains(QLatin1Char('.')))) {
+                QString c = t;
+                c.replace(separatore, QLatin1Char('.'));
+                bool ok = false;
+                const double v = c.toDouble(&ok);
+                if (forma.match(c).hasMatch() && ok && std::isfinite(v))
+                    atteso = v;
+            }
+            QVERIFY2(testoInDecimale(testo, separatore) == atteso, qPrintable(testo));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
