@@ -38,6 +38,9 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
                            "collegate si vedono lo stesso, senza i clienti.")
                 .arg(m_archivio.indirizzo().descrizione(), QString::fromUtf8(e.what())));
     }
+    // The workstations that know the station's newer messages are told it is one, and kept alive.
+    m_registro.attivaPresentazione();
+    m_azioni.impostaRisveglio(&m_s.risveglio);
     // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
     m_clienti.quandoRicaricato(
         [this](qint32 idUtente, double importo) { m_azioni.annunciaRicarica(idUtente, importo); });

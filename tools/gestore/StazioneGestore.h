@@ -21,6 +21,7 @@ namespace zt {
 class IClock;
 class IMessaggi;
 class INomiComputer;
+class IRisveglio;
 class IRegionalSettings;
 class TConfig;
 
@@ -30,8 +31,9 @@ struct ServiziGestore {
     IMessaggi& messaggi;
     const IRegionalSettings& regionali;
     INomiComputer& nomi;
-    CodePage codePage;    // of the workstations' link
-    QString nomeComputer; // this station's, written with every top-up
+    IRisveglio& risveglio; // "Accendi": Wake-on-LAN
+    CodePage codePage;     // of the workstations' link
+    QString nomeComputer;  // this station's, written with every top-up
 };
 
 // The operator station wired together: the desk's archive work, the listening end of the
