@@ -3,6 +3,7 @@
 // a loopback socket receives it.
 #include "platform/network/RisveglioUdp.h"
 #include "platform/power/AlimentazioneLogind.h"
+#include "support/BusPrivato.h"
 #include "support/ProcessoLegato.h"
 
 #include <QDBusConnection>
@@ -34,7 +35,6 @@ class TestAlimentazione : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void logind_data();
     void logind();
     void busNonRaggiungibile();
@@ -42,28 +42,13 @@ private slots:
     void risveglio();
 
 private:
-    QProcess m_bus;
+    test::BusPrivato m_bus;
     QString m_indirizzo;
 };
 
 void TestAlimentazione::initTestCase() {
-    // A bus of this test's own: the session bus's rules, a socket in a private folder.
-    m_bus.setProcessChannelMode(QProcess::SeparateChannels);
-    test::legaAlTest(m_bus, SIGTERM);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
-                 QStringLiteral("--address=unix:tmpdir=/tmp")});
-    QVERIFY2(m_bus.waitForStarted(attesa), "dbus-daemon mancante (pacchetto dbus-daemon)");
-    QByteArray uscita;
-    QVERIFY(attendiUscita(m_bus, uscita, "\n"));
-    m_indirizzo = QString::fromLocal8Bit(uscita.trimmed());
-    QVERIFY(m_indirizzo.startsWith(QStringLiteral("unix:")));
-}
-
-void TestAlimentazione::cleanupTestCase() {
-    m_bus.terminate();
-    m_bus.waitForFinished(attesa);
+    m_indirizzo = m_bus.avvia();
+    QVERIFY2(!m_indirizzo.isEmpty(), "dbus-daemon non avviato (pacchetto dbus-daemon)");
 }
 
 void TestAlimentazione::logind_data() {

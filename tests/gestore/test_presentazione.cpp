@@ -5,18 +5,23 @@
 // lines, an older manager that never announces itself) see exactly today's bytes.
 #include "ComandiFinti.h"
 #include "ComandiStazioneFinti.h"
+#include "config/TConfig.h"
 #include "finti/FakeClock.h"
 #include "finti/FakeMessaggi.h"
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSchedaRete.h"
+#include "finti/FakeSystemInfo.h"
+#include "gestore/postazioni/AvvisiSessioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "link/Protocollo.h"
 #include "platform/codepage/CodePage.h"
 #include "session/CollegamentoGestore.h"
+#include "support/Supporto.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -66,6 +71,7 @@ private slots:
     void stessoComputerRiprendeLaRiga();
     void rimozioneSoloDelleDisconnesse();
     void comandiNuoviArrivanoAlClient();
+    void avvisiDiAccessoEFineConRicevuta();
     void gestoreVecchioVedeIByteDiOggi_data();
     void gestoreVecchioVedeIByteDiOggi();
 
@@ -83,6 +89,7 @@ private:
 };
 
 void TestPresentazione::init() {
+    m_clock.imposta(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0)));
     m_registro = std::make_unique<RegistroPostazioni>(RegistroPostazioni::Servizi{
         m_clock, m_messaggi, m_nomi, nullptr, QLatin1Char(','), m_codePage});
     // Rounds of keep-alive only when the test calls verifica(), on the test's clock.
@@ -229,6 +236,38 @@ void TestPresentazione::comandiNuoviArrivanoAlClient() {
     QVERIFY(p->stazione.fuori);
     QCOMPARE(p->comandi.chiusure, 0);
     QVERIFY(m_messaggi.voci.empty());
+}
+
+// The desk's notice line on a login and at the end of the session, with the customer's time and
+// amount from the shared tariff, and the receipt of that session.
+void TestPresentazione::avvisiDiAccessoEFineConRicevuta() {
+    QTemporaryDir dir;
+    test::scriviFile(dir.filePath(QStringLiteral("ZentorivalExplorer.ini")),
+                     "[Varie]\r\nCostoOrario=3\r\nAddebitoAllaConnessione=0,5\r\n");
+    FakeSystemInfo sistema;
+    const TConfig config = test::configDiProva(dir.path(), m_codePage, m_regionali, sistema);
+    AvvisiSessioni avvisi(*m_registro, config, m_clock, m_regionali);
+    QStringList detti;
+    connect(&avvisi, &AvvisiSessioni::avviso, this, [&](const QString& t) { detti << t; });
+    auto p = collega(QStringLiteral("PC09"));
+    QTRY_VERIFY_WITH_TIMEOUT(riga() == 0 && prima().presentata, attesa);
+    p->link->NotificaConnessione(true);
+    QTRY_COMPARE_WITH_TIMEOUT(detti.size(), 1, attesa);
+    QVERIFY(!avvisi.ultimaFinita());
+    m_clock.avanzaSecondi(20 * 60 + 5);
+    p->link->NotificaConnessione(false);
+    QTRY_COMPARE_WITH_TIMEOUT(detti.size(), 2, attesa);
+    QCOMPARE(detti, (QStringList{QStringLiteral("10:00:00 PC09: accesso"),
+                                 QStringLiteral("10:20:05 PC09: fine della sessione, 00:20:05, "
+                                                "€ 1,50")}));
+    QCOMPARE(avvisi.ultimo(), detti.back());
+    QVERIFY(avvisi.ultimaFinita());
+    QCOMPARE(avvisi.ricevuta(*avvisi.ultimaFinita()),
+             (QStringList{QStringLiteral("Ricevuta"), QStringLiteral("Cliente: -"),
+                          QStringLiteral("Postazione: PC09"),
+                          QStringLiteral("Inizio: 15/12/2026 10:00:00"),
+                          QStringLiteral("Fine: 15/12/2026 10:20:05"),
+                          QStringLiteral("Durata: 00:20:05"), QStringLiteral("Importo: € 1,50")}));
 }
 
 void TestPresentazione::gestoreVecchioVedeIByteDiOggi_data() {

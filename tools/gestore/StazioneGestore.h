@@ -7,6 +7,7 @@
 #include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
+#include "gestore/postazioni/AvvisiSessioni.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
@@ -59,6 +60,7 @@ private:
     RegistroPostazioni m_registro;
     ModelloPostazioni m_modelloPostazioni;
     AzioniPostazioni m_azioni;
+    AvvisiSessioni m_avvisi;
     ModificaImpostazioni m_modificaImpostazioni;
     gestore::StoricoSessioni m_storico;
     gestore::Programmi m_programmi;

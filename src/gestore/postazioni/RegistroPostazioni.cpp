@@ -228,6 +228,8 @@ void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
         p.idSessione = 0;
         cercaCliente(numero);
     } else if (uscita) {
+        if (p.stato == Postazione::Stato::Occupata)
+            emit sessioneFinita(p);
         p.stato = Postazione::Stato::Libera;
         p.inizio = {};
         p.cliente.clear();

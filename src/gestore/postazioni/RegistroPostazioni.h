@@ -111,6 +111,8 @@ signals:
     void connessa(int numero);
     void login(int numero);
     void logout(int numero);
+    // A session ended (logout notice): the row as it was before it went free.
+    void sessioneFinita(const zt::Postazione& prima);
     void nonPrevisto(int numero, const QStringList& righe);
     void disconnessa(int numero);
     // A workstation answered the announcement (its row holds what it said).
