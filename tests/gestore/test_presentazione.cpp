@@ -12,10 +12,12 @@
 #include "finti/FakeSchedaRete.h"
 #include "finti/FakeSystemInfo.h"
 #include "gestore/postazioni/AvvisiSessioni.h"
+#include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "link/Protocollo.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/network/IRisveglio.h"
 #include "session/CollegamentoGestore.h"
 #include "support/Supporto.h"
 
@@ -31,6 +33,15 @@ namespace {
 
 constexpr int attesa = 20000;
 const QByteArray presentazione("TipoMessaggio=100\r\nVersione=1\r\n");
+
+// Records the wake-ups it is asked for.
+struct RisveglioFinto final : IRisveglio {
+    QStringList svegliati;
+    QString sveglia(const QString& mac) override {
+        svegliati << mac;
+        return {};
+    }
+};
 
 // What the table says of one workstation.
 struct ModelloStato {
@@ -72,6 +83,8 @@ private slots:
     void rimozioneSoloDelleDisconnesse();
     void comandiNuoviArrivanoAlClient();
     void avvisiDiAccessoEFineConRicevuta();
+    void comandiDelBanco_data();
+    void comandiDelBanco();
     void gestoreVecchioVedeIByteDiOggi_data();
     void gestoreVecchioVedeIByteDiOggi();
 
@@ -268,6 +281,141 @@ void TestPresentazione::avvisiDiAccessoEFineConRicevuta() {
                           QStringLiteral("Inizio: 15/12/2026 10:00:00"),
                           QStringLiteral("Fine: 15/12/2026 10:20:05"),
                           QStringLiteral("Durata: 00:20:05"), QStringLiteral("Importo: € 1,50")}));
+}
+
+void TestPresentazione::comandiDelBanco_data() {
+    QTest::addColumn<QString>("postazione"); // "nuova", "vecchia" or "spenta" (disconnected)
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<int>("risposta");      // the operator's answer to the question
+    QTest::addColumn<QStringList>("testi"); // what the operator reads
+    QTest::addColumn<QByteArray>("byte");   // what the workstation receives after the greeting
+    QTest::addColumn<bool>("esito");
+
+    const auto t = [](std::initializer_list<const char*> l) {
+        QStringList out;
+        for (const char* s : l)
+            out << QString::fromUtf8(s);
+        return out;
+    };
+    QTest::newRow("messaggio confermato")
+        << "nuova"
+        << "messaggio" << int(mrYes) << t({"Inviare il messaggio alla postazione PC10?"})
+        << QByteArray("TipoMessaggio=104\r\nTesto=Si chiude alle 20\r\nSecondi=60\r\n") << true;
+    QTest::newRow("messaggio non confermato")
+        << "nuova"
+        << "messaggio" << int(mrNo) << t({"Inviare il messaggio alla postazione PC10?"})
+        << QByteArray() << false;
+    QTest::newRow("messaggio a chi non lo conosce")
+        << "vecchia"
+        << "messaggio" << int(mrYes)
+        << t({"Nessuna delle postazioni scelte è connessa e può ricevere messaggi."})
+        << QByteArray() << false;
+    QTest::newRow("fuori servizio")
+        << "nuova"
+        << "fuori" << int(mrYes)
+        << t({"Mettere fuori servizio la postazione PC10? Nessun cliente potrà accedervi fino "
+              "al ritorno in servizio."})
+        << QByteArray("TipoMessaggio=105\r\nStato=1\r\n") << true;
+    QTest::newRow("in servizio") << "nuova"
+                                 << "in" << int(mrYes)
+                                 << t({"Rimettere in servizio la postazione PC10?"})
+                                 << QByteArray("TipoMessaggio=105\r\nStato=0\r\n") << true;
+    QTest::newRow("fuori servizio a chi non lo conosce")
+        << "vecchia"
+        << "fuori" << int(mrYes)
+        << t({"La postazione %1 ha un programma che non conosce questo comando: "
+              "aggiornarla."})
+        << QByteArray() << false;
+    QTest::newRow("spegni") << "nuova"
+                            << "spegni" << int(mrYes) << t({"Spegnere la postazione PC10?"})
+                            << QByteArray("TipoMessaggio=106\r\n") << true;
+    QTest::newRow("riavvia") << "nuova"
+                             << "riavvia" << int(mrYes) << t({"Riavviare la postazione PC10?"})
+                             << QByteArray("TipoMessaggio=107\r\n") << true;
+    QTest::newRow("spegni una spenta")
+        << "spenta"
+        << "spegni" << int(mrYes) << t({"La postazione PC10 non è connessa."}) << QByteArray()
+        << false;
+    QTest::newRow("accendi una spenta")
+        << "spenta"
+        << "accendi" << int(mrYes) << t({"Accendere la postazione PC10?"}) << QByteArray() << true;
+    QTest::newRow("accendi una accesa")
+        << "nuova"
+        << "accendi" << int(mrYes) << t({"La postazione PC10 è già accesa."}) << QByteArray()
+        << false;
+    QTest::newRow("togli una spenta")
+        << "spenta"
+        << "togli" << int(mrYes) << t({"Togliere dalla tabella la postazione PC10?"})
+        << QByteArray() << true;
+    QTest::newRow("togli una connessa")
+        << "nuova"
+        << "togli" << int(mrYes)
+        << t({"La postazione PC10 è connessa: si può togliere solo una postazione disconnessa."})
+        << QByteArray() << false;
+}
+
+// Each command of the desk: its question or its refusal in Italian, and the exact bytes that
+// reach a workstation that introduced itself (a raw socket here); nothing without the yes.
+void TestPresentazione::comandiDelBanco() {
+    QFETCH(QString, postazione);
+    QFETCH(QString, comando);
+    QFETCH(int, risposta);
+    QFETCH(QStringList, testi);
+    QFETCH(QByteArray, byte);
+    QFETCH(bool, esito);
+
+    RisveglioFinto risveglio;
+    AzioniPostazioni azioni(*m_registro, nullptr, m_messaggi, m_regionali, m_clock);
+    azioni.impostaRisveglio(&risveglio);
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), m_registro->porta());
+    QVERIFY(s.waitForConnected(attesa));
+    QVERIFY(riceve(s, presentazione));
+    if (postazione != QLatin1String("vecchia")) {
+        s.write(collegamento::codifica(
+            collegamento::Identita{QStringLiteral("PC10"), QStringLiteral("3.1.0"),
+                                   QStringLiteral("52:54:00:12:34:56"), false},
+            QLatin1Char(','), m_codePage));
+        QTRY_VERIFY_WITH_TIMEOUT(riga() == 0 && prima().presentata, attesa);
+    } else {
+        // An older workstation is named by the reverse lookup of its address.
+        QTRY_VERIFY_WITH_TIMEOUT(riga() == 0 && !prima().nomeComputer.isEmpty(), attesa);
+        for (QString& testo : testi) {
+            if (testo.contains(QLatin1String("%1")))
+                testo = testo.arg(prima().nomeComputer);
+        }
+    }
+    if (postazione == QLatin1String("spenta")) {
+        s.disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(prima().stato, zt::Postazione::Stato::Disconnessa, attesa);
+    }
+    const int numero = prima().numero;
+    m_messaggi.svuota();
+    m_messaggi.risposte = {risposta};
+
+    bool fatto = false;
+    if (comando == QLatin1String("messaggio"))
+        fatto = azioni.inviaMessaggio({numero}, QStringLiteral("Si chiude alle 20")) > 0;
+    else if (comando == QLatin1String("fuori") || comando == QLatin1String("in"))
+        fatto = azioni.impostaServizio(numero, comando == QLatin1String("fuori"));
+    else if (comando == QLatin1String("spegni") || comando == QLatin1String("riavvia"))
+        fatto = azioni.spegni(numero, comando == QLatin1String("riavvia"));
+    else if (comando == QLatin1String("accendi"))
+        fatto = azioni.accendi(numero);
+    else if (comando == QLatin1String("togli"))
+        fatto = azioni.rimuovi(numero);
+
+    QCOMPARE(fatto, esito);
+    QCOMPARE(m_messaggi.testi(), testi);
+    if (!byte.isEmpty())
+        QVERIFY(riceve(s, byte));
+    QTest::qWait(100);
+    QCOMPARE(s.readAll(), QByteArray());
+    QCOMPARE(risveglio.svegliati, comando == QLatin1String("accendi") && esito
+                                      ? QStringList{QStringLiteral("52:54:00:12:34:56")}
+                                      : QStringList{});
+    if (comando == QLatin1String("togli"))
+        QCOMPARE(m_registro->postazioni().isEmpty(), esito);
 }
 
 void TestPresentazione::gestoreVecchioVedeIByteDiOggi_data() {
