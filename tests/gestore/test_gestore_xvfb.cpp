@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -228,6 +229,10 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
     QCOMPARE(cella(ModelloPostazioni::Cliente), QStringLiteral("Anna Bianchi (anna)"));
     QVERIFY(!cella(ModelloPostazioni::Tempo).isEmpty());
+    // The desk's notice line; no receipt before a session has ended.
+    QVERIFY2(scheda->avvisi()->text().endsWith(QStringLiteral(": accesso di Anna Bianchi (anna)")),
+             qPrintable(scheda->avvisi()->text()));
+    QVERIFY(!scheda->findChild<QPushButton*>(QStringLiteral("btRicevuta"))->isEnabled());
 
     qInfo("accesso visto dal gestore");
     // Credit from the form.
@@ -265,6 +270,14 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"), attesa);
     QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, attesa);
     QVERIFY(!finestra(m_display, QStringLiteral("Autenticazione")).isEmpty());
+    // The end of the session on the notice line, with its time and amount, and its receipt.
+    QVERIFY2(scheda->avvisi()->text().contains(
+                 QStringLiteral(": fine della sessione di Anna Bianchi (anna), ")),
+             qPrintable(scheda->avvisi()->text()));
+    QVERIFY(scheda->avvisi()->text().contains(QStringLiteral(", € ")));
+    QVERIFY(scheda->findChild<QPushButton*>(QStringLiteral("btRicevuta"))->isEnabled());
+    QCOMPARE(avvisi.ricevuta(*avvisi.ultimaFinita()).at(1),
+             QStringLiteral("Cliente: Anna Bianchi (anna)"));
 }
 
 // The station's handshake and newer commands end to end: the real client introduces itself,
