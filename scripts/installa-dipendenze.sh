@@ -9,7 +9,7 @@ PACCHETTI=(
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core
-  dpkg-dev lintian x11-xserver-utils adduser
+  dpkg-dev lintian x11-xserver-utils adduser dbus-daemon
   python3
   clang-14 libclang-rt-14-dev llvm-14 util-linux
 )

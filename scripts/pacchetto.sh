@@ -57,6 +57,11 @@ install -D -m 0644 dist/chiosco/zentorival-chiosco.desktop \
   "$STAGE/usr/share/xsessions/zentorival-chiosco.desktop"
 install -D -m 0644 dist/chiosco/xorg-chiosco.conf "$STAGE/usr/share/zentorival/xorg-chiosco.conf"
 
+# The polkit rule that lets the kiosk account switch the workstation off and restart it
+# through logind when the desk asks (Debian's polkitd reads rules from here).
+install -D -m 0644 dist/polkit/50-zentorival.rules \
+  "$STAGE/usr/share/polkit-1/rules.d/50-zentorival.rules"
+
 # Documentation.
 DOC="$STAGE/usr/share/doc/$NOME"
 install -d "$DOC"

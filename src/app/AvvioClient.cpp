@@ -14,7 +14,9 @@
 #include "platform/chromium/ProfiloChromium.h"
 #include "platform/clock/IClock.h"
 #include "platform/network/IVicinatoRete.h"
+#include "platform/network/SchedaReteQt.h"
 #include "platform/pcsc/LettorePcsc.h"
+#include "platform/power/AlimentazioneLogind.h"
 #include "platform/processes/ProcessiLinux.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/registry/RegistroFile.h"
@@ -25,7 +27,9 @@
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
 #include "session/CollegamentoGestore.h"
+#include "session/ComandiStazione.h"
 #include "session/SessioneLogin.h"
+#include "session/StatoServizio.h"
 #include "session/StatoSessione.h"
 #include "session/carta/AutenticazioneCarta.h"
 #include "ui/ApplicazioneZt.h"
@@ -34,6 +38,7 @@
 #include "ui/TfrmClientConfig.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
@@ -168,7 +173,16 @@ int avviaClient(int argc, char* argv[]) {
     segnaTempo("blocco desktop");
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
                                      *impostazioni->codePage);
+    // What the workstation tells a station that announces itself: the archive's name for it.
+    SchedaReteQt schedaRete;
+    collegamento.impostaIdentita(
+        {sistema.nomeComputer(), QStringLiteral(ZT_VERSIONE), &schedaRete});
     CollegamentoFinestra collegamentoFinestra(collegamento);
+    // The desk's out-of-service state outlives the client; switching off goes through logind.
+    StatoServizio statoServizio(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/zentorival/fuori-servizio"));
+    AlimentazioneLogind alimentazione(QDBusConnection::systemBus());
     DialoghiOperatore dialoghi(config, client, messaggi);
 
     int esito = esitoAvvioRifiutato;
@@ -201,6 +215,15 @@ int avviaClient(int argc, char* argv[]) {
             statoSessione, client, config, archivio, clock, regionali, messaggi, inattivita,
             winLock, frmBrowserLogin, criteri, navigazione, programmi, carta, collegamento});
         collegamento.impostaDestinatario(&sessione);
+        sessione.impostaServizio(&statoServizio);
+        ComandiStazione comandiStazione(
+            {messaggi, statoServizio, alimentazione,
+             [&sessione] {
+                 if (sessione.inSessione())
+                     sessione.Logout(true);
+             },
+             [&frmBrowserLogin](bool fuori) { frmBrowserLogin.mostraFuoriServizio(fuori); }});
+        collegamento.impostaStazione(&comandiStazione);
         frmBrowserLogin.collegaSessione(&sessione);
         fine.collegaSessione(&sessione, &stato);
 
@@ -223,6 +246,8 @@ int avviaClient(int argc, char* argv[]) {
         fine.collegaSessione(nullptr, nullptr);
         browser.impostaGestori({});
         collegamento.impostaDestinatario(nullptr);
+        collegamento.impostaStazione(nullptr);
+        sessione.impostaServizio(nullptr);
         frmBrowserLogin.collegaSessione(nullptr);
     }
     browser.chiudi();

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,8 @@ namespace zt {
 namespace {
 
 constexpr QRgb giallo = qRgb(255, 255, 0);
+constexpr const char* testoAccesso = "Digitare Nome Utente e Password o inserire la Smart Card";
+constexpr const char* testoFuoriServizio = "POSTAZIONE FUORI SERVIZIO";
 constexpr QRgb campoAttivo = qRgb(255, 255, 204);
 
 QLabel* etichetta(const QString& testo, const char* nome, const QRect& r, QWidget* genitore) {
@@ -96,10 +99,9 @@ void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
     m_password = creaCampo("Password", foglio);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setGeometry(50, 62, 220, 21);
-    auto* suggerimento =
-        etichetta(QStringLiteral("Digitare Nome Utente e Password o inserire la Smart Card"),
-                  "Label1", QRect(8, 88, 268, 28), foglio);
-    suggerimento->setWordWrap(true);
+    m_suggerimento =
+        etichetta(QString::fromUtf8(testoAccesso), "Label1", QRect(8, 88, 268, 28), foglio);
+    m_suggerimento->setWordWrap(true);
 
     m_btConferma = pulsante(QStringLiteral("Accedi"), "btConferma", QRect(210, 130, 80, 25), this);
     m_btConfig = pulsante(QStringLiteral("Config."), "btConfig", QRect(3, 130, 80, 25), this);
@@ -274,6 +276,12 @@ void TfrmBrowserLogin::svuotaCredenziali() {
 void TfrmBrowserLogin::focusPassword() {
     m_password->setFocus();
 }
+void TfrmBrowserLogin::mostraFuoriServizio(bool fuori) {
+    m_suggerimento->setText(QString::fromUtf8(fuori ? testoFuoriServizio : testoAccesso));
+    m_suggerimento->setStyleSheet(fuori ? QStringLiteral("color: #c00000; font-weight: bold;")
+                                        : QString());
+}
+
 void TfrmBrowserLogin::impostaTestoOrologio(const QString& testo) {
     m_stTime->setText(testo);
 }

@@ -40,6 +40,8 @@ public:
     void collegaSessione(IEventiSessione* sessione) { m_ciclo->collegaSessione(sessione); }
     // The first show's checks, before the window is shown (CicloFinestra::verificaAvvio).
     bool verificaAvvio() { return m_ciclo->verificaAvvio(); }
+    // The logged-out form says the workstation is out of service instead of how to log in.
+    void mostraFuoriServizio(bool fuori);
 
     // IFinestraLogin
     void ImpostaFinestra(const RigaUtente* utente) override;
@@ -79,6 +81,7 @@ private:
     QPushButton* m_btConferma = nullptr;
     QPushButton* m_btConfig = nullptr;
     QLabel* m_stTime = nullptr;
+    QLabel* m_suggerimento = nullptr; // how to log in, or out of service
     QPushButton* m_btLogOut = nullptr;
     QToolButton* m_sbStart = nullptr;
     QMenu* m_menuProgrammi = nullptr;

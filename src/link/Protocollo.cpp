@@ -11,6 +11,19 @@ constexpr qint32 tipoLogin = 1;
 constexpr qint32 tipoLogout = 2;
 constexpr qint32 tipoChiusura = 3;
 constexpr qint32 tipoCredito = 6;
+constexpr qint32 tipoPresentazione = 100;
+constexpr qint32 tipoIdentita = 101;
+constexpr qint32 tipoVerifica = 102;
+constexpr qint32 tipoPresente = 103;
+constexpr qint32 tipoAvviso = 104;
+constexpr qint32 tipoServizio = 105;
+constexpr qint32 tipoSpegni = 106;
+constexpr qint32 tipoRiavvia = 107;
+
+// Longest name, version or address kept from a workstation's identity.
+constexpr qsizetype massimoIdentita = 64;
+// Longest time a text stays on the customer's screen.
+constexpr qint32 massimoSecondi = 3600;
 
 // Blanks and control characters removed at both ends.
 QString rifila(QStringView testo) {
@@ -49,7 +62,94 @@ struct Tipo {
     qint32 operator()(const ChiusuraSessione&) const { return tipoChiusura; }
     qint32 operator()(const Credito&) const { return tipoCredito; }
     qint32 operator()(const AltroTipo& m) const { return m.tipo; }
+    qint32 operator()(const Presentazione&) const { return tipoPresentazione; }
+    qint32 operator()(const Identita&) const { return tipoIdentita; }
+    qint32 operator()(const Verifica&) const { return tipoVerifica; }
+    qint32 operator()(const Presente&) const { return tipoPresente; }
+    qint32 operator()(const Avviso&) const { return tipoAvviso; }
+    qint32 operator()(const Servizio&) const { return tipoServizio; }
+    qint32 operator()(const Spegnimento& m) const { return m.riavvio ? tipoRiavvia : tipoSpegni; }
 };
+
+// The further lines of each message after its type line.
+struct Campi {
+    QChar separatore;
+    QStringList operator()(const Credito& m) const {
+        return {riga(nomeValore, importoInTesto(m.importo, separatore))};
+    }
+    QStringList operator()(const Presentazione& m) const {
+        return {riga(nomeVersione, QString::number(m.versione))};
+    }
+    QStringList operator()(const Identita& m) const {
+        return {
+            riga(nomeComputer, testoSuUnaRiga(m.computer, massimoIdentita)),
+            riga(nomeVersione, testoSuUnaRiga(m.versione, massimoIdentita)),
+            riga(nomeMac, testoSuUnaRiga(m.mac, massimoIdentita)),
+            riga(nomeFuoriServizio, m.fuoriServizio ? QStringLiteral("1") : QStringLiteral("0"))};
+    }
+    QStringList operator()(const Avviso& m) const {
+        return {riga(nomeTesto, testoSuUnaRiga(m.testo)),
+                riga(nomeSecondi, QString::number(m.secondi))};
+    }
+    QStringList operator()(const Servizio& m) const {
+        return {riga(nomeStato, m.fuoriServizio ? QStringLiteral("1") : QStringLiteral("0"))};
+    }
+    template <typename T> QStringList operator()(const T&) const { return {}; }
+};
+
+// A 0 or 1 line; nothing when missing or anything else.
+std::optional<bool> indicatore(const QStringList& righe, QStringView nome) {
+    const auto testo = valore(righe, nome);
+    if (testo == QLatin1String("1"))
+        return true;
+    if (testo == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+// The new messages: a malformed one is ignored, never shown to the customer.
+std::optional<Messaggio> leggiNuovo(qint32 tipo, const QStringList& righe) {
+    switch (tipo) {
+    case tipoPresentazione: {
+        const auto versione = testoInIntero(valore(righe, nomeVersione).value_or(QString()));
+        if (!versione || *versione < 1)
+            return std::nullopt;
+        return Presentazione{*versione};
+    }
+    case tipoIdentita: {
+        const auto computer = valore(righe, nomeComputer);
+        if (!computer || computer->isEmpty())
+            return std::nullopt;
+        return Identita{computer->left(massimoIdentita),
+                        valore(righe, nomeVersione).value_or(QString()).left(massimoIdentita),
+                        valore(righe, nomeMac).value_or(QString()).left(massimoIdentita),
+                        indicatore(righe, nomeFuoriServizio).value_or(false)};
+    }
+    case tipoVerifica:
+        return Verifica{};
+    case tipoPresente:
+        return Presente{};
+    case tipoAvviso: {
+        const auto testo = valore(righe, nomeTesto);
+        const auto secondi = testoInIntero(valore(righe, nomeSecondi).value_or(QString()));
+        if (!testo || testo->isEmpty() || !secondi || *secondi < 0 || *secondi > massimoSecondi)
+            return std::nullopt;
+        return Avviso{*testo, *secondi};
+    }
+    case tipoServizio: {
+        const auto stato = indicatore(righe, nomeStato);
+        if (!stato)
+            return std::nullopt;
+        return Servizio{*stato};
+    }
+    case tipoSpegni:
+        return Spegnimento{false};
+    case tipoRiavvia:
+        return Spegnimento{true};
+    default:
+        return AltroTipo{tipo};
+    }
+}
 
 } // namespace
 
@@ -88,14 +188,40 @@ Lettura leggiRichiesta(const QStringList& righe, QChar separatoreDecimale) {
         return {Credito{*importo}, {}};
     }
     default:
-        return {AltroTipo{*numero}, {}};
+        return {leggiNuovo(*numero, righe), {}};
     }
+}
+
+QList<QStringView> righeRichieste(qint32 tipo) {
+    switch (tipo) {
+    case tipoCredito:
+        return {nomeValore};
+    case tipoPresentazione:
+        return {nomeVersione};
+    case tipoIdentita:
+        return {nomeComputer, nomeVersione, nomeMac, nomeFuoriServizio};
+    case tipoAvviso:
+        return {nomeTesto, nomeSecondi};
+    case tipoServizio:
+        return {nomeStato};
+    default:
+        return {};
+    }
+}
+
+QString testoSuUnaRiga(const QString& testo, qsizetype massimo) {
+    QString esito = testo.left(massimo);
+    for (QChar& c : esito) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return esito;
 }
 
 QStringList righe(const Messaggio& messaggio, QChar separatoreDecimale) {
     QStringList esito{riga(nomeTipo, QString::number(std::visit(Tipo{}, messaggio)))};
-    if (const auto* credito = std::get_if<Credito>(&messaggio))
-        esito << riga(nomeValore, importoInTesto(credito->importo, separatoreDecimale));
+    esito << std::visit(Campi{separatoreDecimale}, messaggio);
     return esito;
 }
 

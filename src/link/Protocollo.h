@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,7 +42,55 @@ struct AltroTipo {
     bool operator==(const AltroTipo&) const = default;
 };
 
-using Messaggio = std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo>;
+// The messages below are the station's handshake and what it opens. Older managers never send a
+// Presentazione, so a workstation that has not received one sends them nothing new; older
+// workstations ignore every one of these types, so the station may announce itself to anybody.
+
+// Manager to workstation, first thing on a connection: a station that knows the messages below
+// (TipoMessaggio=100, "Versione" = the handshake's version, 1).
+struct Presentazione {
+    qint32 versione = 1;
+    bool operator==(const Presentazione&) const = default;
+};
+// Workstation to manager, in answer to a Presentazione: who it is (TipoMessaggio=101,
+// "Computer", "Versione" = program version, "MAC" = network card address for Wake-on-LAN,
+// "AA:BB:CC:DD:EE:FF", empty when unknown, "FuoriServizio" = 0 or 1).
+struct Identita {
+    QString computer;
+    QString versione;
+    QString mac;
+    bool fuoriServizio = false;
+    bool operator==(const Identita&) const = default;
+};
+// Manager to workstation: keep-alive (TipoMessaggio=102); the workstation answers Presente.
+struct Verifica {
+    bool operator==(const Verifica&) const = default;
+};
+// Workstation to manager: the answer to a Verifica (TipoMessaggio=103).
+struct Presente {
+    bool operator==(const Presente&) const = default;
+};
+// Manager to workstation: a text for the customer (TipoMessaggio=104, "Testo", "Secondi" = how
+// long it stays on screen at most).
+struct Avviso {
+    QString testo;
+    qint32 secondi = 0;
+    bool operator==(const Avviso&) const = default;
+};
+// Manager to workstation: out of service or back in service (TipoMessaggio=105, "Stato" = 1 out
+// of service, 0 in service).
+struct Servizio {
+    bool fuoriServizio = false;
+    bool operator==(const Servizio&) const = default;
+};
+// Manager to workstation: switch the computer off (TipoMessaggio=106) or restart it (107).
+struct Spegnimento {
+    bool riavvio = false;
+    bool operator==(const Spegnimento&) const = default;
+};
+
+using Messaggio = std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo, Presentazione,
+                               Identita, Verifica, Presente, Avviso, Servizio, Spegnimento>;
 
 // What one received request says.
 struct Lettura {
@@ -72,5 +121,20 @@ std::optional<QString> valore(const QStringList& righe, QStringView nome);
 
 inline constexpr QStringView nomeTipo = u"TipoMessaggio";
 inline constexpr QStringView nomeValore = u"Valore";
+inline constexpr QStringView nomeVersione = u"Versione";
+inline constexpr QStringView nomeComputer = u"Computer";
+inline constexpr QStringView nomeMac = u"MAC";
+inline constexpr QStringView nomeFuoriServizio = u"FuoriServizio";
+inline constexpr QStringView nomeTesto = u"Testo";
+inline constexpr QStringView nomeSecondi = u"Secondi";
+inline constexpr QStringView nomeStato = u"Stato";
+
+// The lines a request of this type must hold before it is complete (a credit waits for its
+// "Valore"); none for types without further lines and for unknown ones.
+QList<QStringView> righeRichieste(qint32 tipo);
+
+// A text as a message carries it: line ends and other control characters become blanks, so
+// nothing typed can forge a second line; at most `massimo` characters.
+QString testoSuUnaRiga(const QString& testo, qsizetype massimo = 1000);
 
 } // namespace zt::collegamento

@@ -3,11 +3,11 @@
 #include "config/Conversioni.h"
 #include "link/Protocollo.h"
 
+#include <algorithm>
+
 namespace zt::collegamento {
 
 namespace {
-
-constexpr qint32 tipoCredito = 6;
 
 qsizetype primaRigaTipo(const QStringList& righe, qsizetype da) {
     for (qsizetype i = da; i < righe.size(); ++i) {
@@ -17,10 +17,15 @@ qsizetype primaRigaTipo(const QStringList& righe, qsizetype da) {
     return -1;
 }
 
-// A credit request whose amount line has not arrived yet.
-bool attendeValore(const QStringList& richiesta) {
+// A request some of whose lines have not arrived yet (a credit's amount, an identity's fields).
+bool attendeRighe(const QStringList& richiesta) {
     const auto tipo = valore(richiesta, nomeTipo);
-    return tipo && testoInIntero(*tipo) == tipoCredito && !valore(richiesta, nomeValore);
+    const auto numero = tipo ? testoInIntero(*tipo) : std::nullopt;
+    if (!numero)
+        return false;
+    const QList<QStringView> nomi = righeRichieste(*numero);
+    return std::any_of(nomi.cbegin(), nomi.cend(),
+                       [&richiesta](QStringView nome) { return !valore(richiesta, nome); });
 }
 
 } // namespace
@@ -78,7 +83,7 @@ void RicevitoreRichieste::estraiRichieste(QList<QStringList>& richieste) {
         const qsizetype prossima = primaRigaTipo(m_righe, inizio + 1);
         const qsizetype fine = prossima < 0 ? m_righe.size() : prossima;
         QStringList richiesta = m_righe.mid(0, fine);
-        if (prossima < 0 && attendeValore(richiesta) && m_righe.size() <= massimoRighe)
+        if (prossima < 0 && attendeRighe(richiesta) && m_righe.size() <= massimoRighe)
             return;
         m_righe.remove(0, fine);
         richieste << std::move(richiesta);

@@ -12,8 +12,8 @@ namespace zt::collegamento {
 // Framing of the link's byte stream into requests, for either end. CR LF, a lone CR or a lone LF
 // end a line; empty lines are dropped. A request starts at its "TipoMessaggio" line and takes the
 // lines up to the next one (lines before it belong to it too); the last one is complete at once,
-// unless it is a credit whose "Valore" line has not arrived yet. So a request split across reads
-// still counts, and two requests in one read both count.
+// unless lines its type requires have not arrived yet (a credit's "Valore", see righeRichieste). So
+// a request split across reads still counts, and two requests in one read both count.
 //
 // What is kept between reads is bounded: a line longer than `massimoRiga` bytes is dropped to
 // its end, and lines that make no request are dropped beyond `massimoRighe`, so a flood of any

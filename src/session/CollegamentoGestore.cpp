@@ -3,8 +3,10 @@
 #include "link/Protocollo.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/messages/IMessaggi.h"
+#include "platform/network/ISchedaRete.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "session/IComandiGestore.h"
+#include "session/IComandiStazione.h"
 
 #include <QScopeGuard>
 #include <QTcpSocket>
@@ -42,6 +44,8 @@ void CollegamentoGestore::AllocaSocket() {
     m_socket = new QTcpSocket(this);
     m_socket->setReadBufferSize(bufferSocket);
     connect(m_socket, &QTcpSocket::readyRead, this, &CollegamentoGestore::ClientSocketRead);
+    connect(m_socket, &QTcpSocket::connected, this, &CollegamentoGestore::nuovoCollegamento);
+    connect(m_socket, &QTcpSocket::disconnected, this, &CollegamentoGestore::nuovoCollegamento);
     // Errors are handled by the reconnection timer; nothing is shown.
     connect(m_socket, &QAbstractSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
     // A connected link needs no reconnection tick: the timer sleeps until the link is lost, so
@@ -79,8 +83,14 @@ void CollegamentoGestore::TimerSocketConnTimer() {
         return;
     // A lookup or connection still pending is abandoned and started afresh.
     m_socket->abort();
-    m_ricevitore.azzera();
+    nuovoCollegamento();
     m_socket->connectToHost(m_host, m_porta);
+}
+
+void CollegamentoGestore::nuovoCollegamento() {
+    // Each connection starts as with an older manager, until its station announces itself.
+    m_ricevitore.azzera();
+    m_presentata = false;
 }
 
 void CollegamentoGestore::ClientSocketRead() {
@@ -102,13 +112,58 @@ void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
         m_messaggi.erroreGenerale(lettura.errore);
         return;
     }
-    if (!lettura.messaggio || !m_destinatario)
+    if (!lettura.messaggio)
         return;
-    // Only the manager's two commands act; every other type is ignored.
-    if (std::holds_alternative<collegamento::ChiusuraSessione>(*lettura.messaggio))
+    const collegamento::Messaggio& m = *lettura.messaggio;
+    if (std::holds_alternative<collegamento::Presentazione>(m)) {
+        presentati();
+        return;
+    }
+    if (std::holds_alternative<collegamento::Verifica>(m)) {
+        if (m_presentata)
+            invia(collegamento::Presente{});
+        return;
+    }
+    if (const auto* avviso = std::get_if<collegamento::Avviso>(&m)) {
+        if (m_stazione)
+            m_stazione->mostraAvviso(avviso->testo, avviso->secondi);
+        return;
+    }
+    if (const auto* servizio = std::get_if<collegamento::Servizio>(&m)) {
+        if (m_stazione)
+            m_stazione->impostaFuoriServizio(servizio->fuoriServizio);
+        return;
+    }
+    if (const auto* spegnimento = std::get_if<collegamento::Spegnimento>(&m)) {
+        if (m_stazione)
+            m_stazione->spegni(spegnimento->riavvio);
+        return;
+    }
+    if (!m_destinatario)
+        return;
+    // The manager's two older commands; every other type is ignored.
+    if (std::holds_alternative<collegamento::ChiusuraSessione>(m))
         m_destinatario->ChiudiSessione();
-    else if (const auto* credito = std::get_if<collegamento::Credito>(&*lettura.messaggio))
+    else if (const auto* credito = std::get_if<collegamento::Credito>(&m))
         m_destinatario->aggiungiCredito(credito->importo);
+}
+
+void CollegamentoGestore::presentati() {
+    if (m_identita.computer.isEmpty() || !connesso())
+        return;
+    m_presentata = true;
+    const QString mac =
+        m_identita.scheda ? m_identita.scheda->indirizzoFisico(m_socket->localAddress().toString())
+                          : QString();
+    invia(collegamento::Identita{m_identita.computer, m_identita.versione, mac,
+                                 m_stazione && m_stazione->fuoriServizio()});
+}
+
+void CollegamentoGestore::invia(const collegamento::Messaggio& messaggio) {
+    if (!connesso())
+        return;
+    m_socket->write(
+        collegamento::codifica(messaggio, m_regionali.separatoreDecimale(), m_codePage));
 }
 
 void CollegamentoGestore::InviaMessaggio(const QString& riga) {

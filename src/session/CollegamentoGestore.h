@@ -14,13 +14,19 @@ class QTimer;
 namespace zt {
 
 class IComandiGestore;
+class IComandiStazione;
 class IMessaggi;
 class IRegionalSettings;
+class ISchedaRete;
 
 // The workstation's link to the manager station: a TCP client that announces logins and
 // logouts and takes the manager's close and credit commands. Best effort: nothing waits for it
 // and nothing is queued while it is down; it reconnects on its own. The messages, their lines
 // and the framing with its limits are the link protocol's (link/).
+//
+// A station that announces itself (Presentazione) gets this workstation's identity and answers
+// to its keep-alives, and may send the newer commands; until then, and with every older
+// manager, the link sends exactly the login and logout lines and nothing else.
 class CollegamentoGestore final : public QObject, public INotifiche {
     Q_OBJECT
 public:
@@ -35,6 +41,19 @@ public:
     // Who acts on the manager's commands (the session); may be set after construction.
     void impostaDestinatario(IComandiGestore* destinatario) { m_destinatario = destinatario; }
     void impostaIntervalloRiconnessione(int ms);
+
+    // Who this workstation says it is to a station that announces itself. Without a computer
+    // name the link never answers the announcement and stays an older peer.
+    struct Identificazione {
+        QString computer;
+        QString versione;
+        const ISchedaRete* scheda = nullptr; // for the Wake-on-LAN address; may be null
+    };
+    void impostaIdentita(Identificazione identita) { m_identita = std::move(identita); }
+    // Who acts on the newer commands (message, out of service, switching off); may be null.
+    void impostaStazione(IComandiStazione* stazione) { m_stazione = stazione; }
+    // Whether the station on the other end has announced itself on this connection.
+    bool stazionePresentata() const { return m_presentata; }
 
     // Creates the socket and wires its events.
     void AllocaSocket();
@@ -55,12 +74,19 @@ public:
     qsizetype byteTrattenuti() const;
 
 private:
+    void nuovoCollegamento();
+    void invia(const collegamento::Messaggio& messaggio);
+    void presentati();
+
     QString m_host;
     quint16 m_porta;
     IMessaggi& m_messaggi;
     const IRegionalSettings& m_regionali;
     const CodePage& m_codePage;
     IComandiGestore* m_destinatario = nullptr;
+    IComandiStazione* m_stazione = nullptr;
+    Identificazione m_identita;
+    bool m_presentata = false; // the station announced itself on this connection
     QTcpSocket* m_socket = nullptr;
     QTimer* m_timer = nullptr;
     collegamento::RicevitoreRichieste m_ricevitore;

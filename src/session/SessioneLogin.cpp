@@ -11,6 +11,7 @@
 #include "platform/desktop/IDesktopLock.h"
 #include "platform/idle/IIdleTime.h"
 #include "platform/messages/IMessaggi.h"
+#include "session/StatoServizio.h"
 #include "session/TestiSessione.h"
 
 #include <QFileInfo>
@@ -47,8 +48,15 @@ QString SessioneLogin::FormattaImporto(double importo, const IRegionalSettings& 
 void SessioneLogin::btConfermaClick(bool daPulsanteAccedi) {
     if (!m_s.EventiCartaAttivi || m_s.UtenteConnesso)
         return;
-    tentaAccesso(daPulsanteAccedi);
+    if (m_servizio && m_servizio->fuori())
+        avvisa(Avviso::Tipo::Attenzione, testo(testi::fuoriServizio));
+    else
+        tentaAccesso(daPulsanteAccedi);
     mostraAvviso();
+}
+
+bool SessioneLogin::inSessione() const {
+    return m_s.UtenteConnesso;
 }
 
 void SessioneLogin::avvisa(Avviso::Tipo tipo, const QString& testo, bool focusPassword) {

@@ -24,6 +24,7 @@ class INotifiche;
 class IProgrammi;
 class IRegionalSettings;
 class IRestrizioniUtente;
+class StatoServizio;
 class TClientConfig;
 class TConfig;
 struct RigaUtente;
@@ -91,6 +92,11 @@ public:
 
     static QString FormattaImporto(double importo, const IRegionalSettings& regionali);
 
+    // The desk's out-of-service state: while out, every login attempt is refused with its own
+    // message. May be null (always in service).
+    void impostaServizio(const StatoServizio* servizio) { m_servizio = servizio; }
+    bool inSessione() const;
+
 private:
     // What a login attempt has to tell the user, shown once the attempt is over.
     struct Avviso {
@@ -119,6 +125,7 @@ private:
     std::optional<Avviso> m_avviso;
     GiornaleChiusure::OsservatorePassi m_passo;
     AvvisoCredito m_avvisoCredito{m_c.messaggi};
+    const StatoServizio* m_servizio = nullptr;
 };
 
 } // namespace zt

@@ -20,5 +20,7 @@ inline constexpr const char* utenteNonPiuPresente =
     "L'utente della sessione non è più presente negli archivi. La sessione è stata chiusa.";
 inline constexpr const char* addebitoInSospeso =
     "Archivi non raggiungibili: la chiusura della sessione sarà registrata appena possibile.";
+inline constexpr const char* fuoriServizio =
+    "Postazione fuori servizio: gli accessi sono sospesi. Rivolgersi al banco.";
 
 } // namespace zt::testi

@@ -12,6 +12,7 @@
 #include "gestore/postazioni/NomiComputer.h"
 #include "platform/clock/IClock.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/network/RisveglioUdp.h"
 #include "session/CollegamentoGestore.h"
 #include "session/ComandiFinti.h"
 #include "support/Supporto.h"
@@ -90,8 +91,9 @@ void TestAvvioGestore::ricaricaDaOgniScheda() {
     CodePage codePage;
     NomiComputerDns nomi;
     TConfig config = test::configDiProva(archivi, codePage, regionali, sistema);
-    StazioneGestore stazione({clock, messaggi, regionali, nomi, codePage, kStazione}, config,
-                             IndirizzoArchivio::sqlite(file));
+    RisveglioUdp risveglio(QHostAddress(QStringLiteral("127.0.0.1")), 9);
+    StazioneGestore stazione({clock, messaggi, regionali, nomi, risveglio, codePage, kStazione},
+                             config, IndirizzoArchivio::sqlite(file));
     QVERIFY(stazione.ascolta(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     FinestraGestore& finestra = stazione.finestra();
     finestra.show();

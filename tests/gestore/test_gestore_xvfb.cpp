@@ -8,14 +8,18 @@
 #include "finti/FakeMessaggi.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
+#include "gestore/postazioni/AvvisiSessioni.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "platform/clock/IClock.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/network/RisveglioUdp.h"
+#include "platform/network/SchedaReteQt.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
+#include "support/BusPrivato.h"
 #include "support/PostazioneClient.h"
 #include "support/ProcessoLegato.h"
 #include "support/Supporto.h"
@@ -24,7 +28,11 @@
 #include "x11/ServerX.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -34,6 +42,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
+#include <csignal>
 
 using namespace zt;
 
@@ -72,6 +82,7 @@ private slots:
     void avvioConLaPasswordAmministratore_data();
     void avvioConLaPasswordAmministratore();
     void loginCreditoEChiusuraConIlClientVero();
+    void presentazioneEComandiNuoviConIlClientVero();
 };
 
 void TestGestoreXvfb::avvioConLaPasswordAmministratore_data() {
@@ -169,7 +180,8 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     ModelloPostazioni modello(registro, config, clock, regionali);
     AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     FinestraGestore finestraGestore;
-    auto* scheda = new SchedaPostazioni(modello, registro, azioni);
+    AvvisiSessioni avvisi(registro, config, clock, regionali);
+    auto* scheda = new SchedaPostazioni(modello, registro, azioni, avvisi);
     finestraGestore.aggiungiScheda(scheda, QStringLiteral("Postazioni"));
     finestraGestore.show();
 
@@ -217,6 +229,10 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
     QCOMPARE(cella(ModelloPostazioni::Cliente), QStringLiteral("Anna Bianchi (anna)"));
     QVERIFY(!cella(ModelloPostazioni::Tempo).isEmpty());
+    // The desk's notice line; no receipt before a session has ended.
+    QVERIFY2(scheda->avvisi()->text().endsWith(QStringLiteral(": accesso di Anna Bianchi (anna)")),
+             qPrintable(scheda->avvisi()->text()));
+    QVERIFY(!scheda->findChild<QPushButton*>(QStringLiteral("btRicevuta"))->isEnabled());
 
     qInfo("accesso visto dal gestore");
     // Credit from the form.
@@ -254,6 +270,204 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"), attesa);
     QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, attesa);
     QVERIFY(!finestra(m_display, QStringLiteral("Autenticazione")).isEmpty());
+    // The end of the session on the notice line, with its time and amount, and its receipt.
+    QVERIFY2(scheda->avvisi()->text().contains(
+                 QStringLiteral(": fine della sessione di Anna Bianchi (anna), ")),
+             qPrintable(scheda->avvisi()->text()));
+    QVERIFY(scheda->avvisi()->text().contains(QStringLiteral(", € ")));
+    QVERIFY(scheda->findChild<QPushButton*>(QStringLiteral("btRicevuta"))->isEnabled());
+    QCOMPARE(avvisi.ricevuta(*avvisi.ultimaFinita()).at(1),
+             QStringLiteral("Cliente: Anna Bianchi (anna)"));
+}
+
+// The station's handshake and newer commands end to end: the real client introduces itself,
+// shows the desk's message, refuses logins while out of service (also after a restart), is shown
+// as disconnected within 30 s while frozen with SIGSTOP and comes back on SIGCONT, closes and
+// charges its session before logind (a stand-in on a private bus) restarts it, and is woken by a
+// Wake-on-LAN packet seen on a loopback socket.
+void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool non installato (pacchetto xdotool)");
+    test::BusPrivato bus;
+    QVERIFY2(!bus.avvia().isEmpty(), "dbus-daemon non avviato (pacchetto dbus-daemon)");
+    QProcess logind;
+    test::legaAlTest(logind, SIGTERM);
+    logind.start(binario("logind_finto"), {bus.indirizzo()});
+    QByteArray chiamate;
+    const auto chiamato = [&](const QByteArray& testo) {
+        return QTest::qWaitFor(
+            [&] {
+                chiamate += logind.readAllStandardOutput();
+                return chiamate.contains(testo);
+            },
+            attesa);
+    };
+    QVERIFY(chiamato("pronto\n"));
+
+    test::PostazioneClient client;
+    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
+                           binario("zentorival-explorer"), test::installazioneStandard()));
+    client.ambiente.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.indirizzo());
+
+    // The station as main() wires it, waking workstations towards a loopback socket.
+    SystemClock clock;
+    SystemRegionalSettings regionali;
+    LinuxSystemInfo sistema;
+    CodePage codePage;
+    FakeMessaggi messaggi; // answers every confirmation with yes
+    TConfig config = test::configDiProva(client.archivi, codePage, regionali, sistema);
+    Archivio archivio(client.fileArchivio());
+    ArchivioPostazioni archivioPostazioni(archivio);
+    NomiComputerDns nomi;
+    RegistroPostazioni registro(
+        {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage});
+    registro.attivaPresentazione();
+    const QString host = test::loopbackLibero(
+        [&](const QString& indirizzo) { return registro.ascolta(QHostAddress(indirizzo), 9393); });
+    QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
+    messaggi.svuota();
+    ModelloPostazioni modello(registro, config, clock, regionali);
+    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
+    QUdpSocket ricevente;
+    QVERIFY(ricevente.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    RisveglioUdp risveglio(QHostAddress(QStringLiteral("127.0.0.1")), ricevente.localPort());
+    azioni.impostaRisveglio(&risveglio);
+    ModificaImpostazioni modifica(config, messaggi, regionali);
+    TestiImpostazioni testi = modifica.testi();
+    testi.nomeHostServer = host;
+    QVERIFY(modifica.salva(testi));
+    messaggi.svuota();
+
+    QProcess explorer;
+    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
+    explorer.setProcessEnvironment(client.ambiente);
+    test::legaAlTest(explorer, SIGTERM);
+    const auto ferma = qScopeGuard([&] {
+        if (explorer.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(explorer.processId()), SIGCONT);
+        explorer.terminate();
+        if (!explorer.waitForFinished(60000))
+            explorer.kill();
+    });
+    const auto termina = [&] {
+        explorer.terminate();
+        return explorer.waitForFinished(60000);
+    };
+    const auto cella = [&](int colonna) { return modello.testo(0, colonna); };
+    const auto riga = [&]() -> const Postazione& { return registro.postazioni().front(); };
+    const auto accedi = [&] {
+        QString autenticazione;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(autenticazione = finestra(m_display, QStringLiteral("Autenticazione"))).isEmpty(),
+            attesa);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            test::xdotool(m_display, {"windowfocus", "--sync", autenticazione}), attesa);
+        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "anna"}));
+        QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
+        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "bianchi"}));
+        QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    };
+    explorer.start(client.programma);
+    QVERIFY(explorer.waitForStarted(30000));
+
+    // The handshake: who it is, and the card to wake it by.
+    QTRY_VERIFY_WITH_TIMEOUT(registro.postazioni().size() == 1 && riga().presentata, attesa);
+    const int numero = riga().numero;
+    QCOMPARE(riga().nomeComputer, sistema.nomeComputer());
+    QVERIFY(!riga().versione.isEmpty());
+    const QString mac = SchedaReteQt().indirizzoFisico(host);
+    QCOMPARE(riga().mac, mac);
+    qInfo("postazione presentata: %s %s %s", qPrintable(riga().nomeComputer),
+          qPrintable(riga().versione), qPrintable(riga().mac));
+
+    // The desk's message: on screen, gone by itself after its seconds.
+    QCOMPARE(azioni.inviaMessaggio({}, QStringLiteral("Si chiude tra 10 minuti"), 3), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!finestra(m_display, QStringLiteral("Messaggio")).isEmpty(), attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(finestra(m_display, QStringLiteral("Messaggio")).isEmpty(), attesa);
+
+    qInfo("messaggio mostrato e chiuso");
+    // Out of service: the login is refused with a warning, and the state outlives a restart.
+    const QString fileServizio =
+        client.dir.filePath(QStringLiteral("dati/zentorival/fuori-servizio"));
+    const auto servizioScritto = [&] {
+        QFile f(fileServizio);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    QVERIFY(azioni.impostaServizio(numero, true));
+    QCOMPARE(cella(ModelloPostazioni::Stato), QStringLiteral("Fuori servizio"));
+    // The command has reached the client (the station's socket writes from the event loop).
+    QTRY_COMPARE_WITH_TIMEOUT(servizioScritto(), QByteArray("1"), attesa);
+    accedi();
+    qInfo("accesso tentato fuori servizio");
+    QString avviso;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(avviso = finestra(m_display, QStringLiteral("Attenzione"))).isEmpty(), attesa);
+    QVERIFY(riga().stato != Postazione::Stato::Occupata);
+    QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", avviso}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QVERIFY(termina());
+    QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Disconnessa, attesa);
+    explorer.start(client.programma);
+    QVERIFY(explorer.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(riga().stato != Postazione::Stato::Disconnessa && riga().presentata,
+                             attesa);
+    QCOMPARE(registro.postazioni().size(), 1);
+    QCOMPARE(riga().numero, numero);
+    QVERIFY(riga().fuoriServizio);
+    QVERIFY(azioni.impostaServizio(numero, false));
+    QTRY_COMPARE_WITH_TIMEOUT(servizioScritto(), QByteArray("0"), attesa);
+    accedi();
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
+
+    // Frozen: shown as disconnected within 30 s; back, with its customer, once it runs again.
+    QElapsedTimer cronometro;
+    cronometro.start();
+    QCOMPARE(::kill(static_cast<pid_t>(explorer.processId()), SIGSTOP), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Disconnessa, 30000);
+    qInfo("postazione ferma vista disconnessa dopo %lld ms", cronometro.elapsed());
+    cronometro.restart();
+    QCOMPARE(::kill(static_cast<pid_t>(explorer.processId()), SIGCONT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Occupata, attesa);
+    qInfo("postazione ripresa dopo %lld ms", cronometro.elapsed());
+    QCOMPARE(registro.postazioni().size(), 1);
+    QCOMPARE(riga().numero, numero);
+
+    // Restart with a session open: logged out and charged first, then logind's Reboot.
+    test::ConnessioneGrezza db(client.fileArchivio());
+    const auto aperte = [&] {
+        return db.valore(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0"))
+            .toInt();
+    };
+    QCOMPARE(aperte(), 1);
+    messaggi.svuota();
+    QVERIFY(azioni.spegni(numero, true));
+    QCOMPARE(messaggi.testi().size(), 1);
+    QVERIFY(messaggi.testi().front().startsWith(QStringLiteral("Riavviare la postazione")));
+    QVERIFY(chiamato("Reboot false\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, attesa);
+    QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Libera"), attesa);
+    QVERIFY(azioni.spegni(numero, false));
+    QVERIFY(chiamato("PowerOff false\n"));
+    QCOMPARE(chiamate, QByteArray("pronto\nReboot false\nPowerOff false\n"));
+
+    // Switched off (the stand-in does not): woken by the address it gave, then removed.
+    QVERIFY(termina());
+    QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Disconnessa, attesa);
+    messaggi.svuota();
+    if (mac.isEmpty()) {
+        QVERIFY(!azioni.accendi(numero)); // no card to wake on this machine: the operator is told
+        QVERIFY(messaggi.testi().front().contains(QStringLiteral("non ha comunicato")));
+    } else {
+        QVERIFY(azioni.accendi(numero));
+        QTRY_VERIFY_WITH_TIMEOUT(ricevente.hasPendingDatagrams(), attesa);
+        QByteArray atteso(6, '\xff');
+        for (int i = 0; i < 16; ++i)
+            atteso += byteMac(mac);
+        QCOMPARE(ricevente.receiveDatagram().data(), atteso);
+    }
+    QVERIFY(azioni.rimuovi(numero));
+    QCOMPARE(modello.rowCount(), 0);
 }
 
 int main(int argc, char** argv) {

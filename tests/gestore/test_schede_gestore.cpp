@@ -10,8 +10,10 @@
 #include "support/Supporto.h"
 #include "tools/gestore/FinestraGestore.h"
 #include "tools/gestore/SchedaImpostazioni.h"
+#include "tools/gestore/StampaRicevuta.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@ private slots:
     void impostazioniSalvateDalModulo();
     void impostazioniRifiutateRestanoNelModulo();
     void ogniSchedaFotografata();
+    void ricevutaInPdf();
 
 private:
     TConfig postazione() {
@@ -122,6 +125,21 @@ void TestSchedeGestore::ogniSchedaFotografata() {
     QCOMPARE(scritti, attesi);
     for (const QString& f : attesi)
         QVERIFY(QFileInfo(f).size() > 0);
+}
+
+// The receipt as a PDF file: a real document, with a page and the session's lines in it.
+void TestSchedeGestore::ricevutaInPdf() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ricevuta.pdf"));
+    QVERIFY(ricevutaPdf({QStringLiteral("Ricevuta"), QStringLiteral("Cliente: Anna Bianchi (anna)"),
+                         QStringLiteral("Importo: € 1,50")},
+                        file));
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray byte = pdf.readAll();
+    QVERIFY(byte.startsWith("%PDF-"));
+    QVERIFY(byte.contains("/Type /Page"));
+    QVERIFY(byte.trimmed().endsWith("%%EOF"));
 }
 
 QTEST_MAIN(TestSchedeGestore)

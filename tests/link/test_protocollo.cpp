@@ -25,6 +25,25 @@ QString descrivi(const Lettura& l) {
         QString operator()(const AltroTipo& a) const {
             return QStringLiteral("tipo ") + QString::number(a.tipo);
         }
+        QString operator()(const Presentazione& p) const {
+            return QStringLiteral("presentazione ") + QString::number(p.versione);
+        }
+        QString operator()(const Identita& i) const {
+            return QStringLiteral("identità %1|%2|%3|%4")
+                .arg(i.computer, i.versione, i.mac)
+                .arg(i.fuoriServizio);
+        }
+        QString operator()(const Verifica&) const { return QStringLiteral("verifica"); }
+        QString operator()(const Presente&) const { return QStringLiteral("presente"); }
+        QString operator()(const Avviso& a) const {
+            return QStringLiteral("avviso %1|%2").arg(a.testo).arg(a.secondi);
+        }
+        QString operator()(const Servizio& s) const {
+            return QStringLiteral("servizio %1").arg(s.fuoriServizio);
+        }
+        QString operator()(const Spegnimento& s) const {
+            return s.riavvio ? QStringLiteral("riavvio") : QStringLiteral("spegnimento");
+        }
     };
     return std::visit(Descrizione{}, *l.messaggio);
 }
@@ -90,6 +109,41 @@ void TestProtocollo::lettura_data() {
     QTest::newRow("nessuna riga") << QStringList{} << virgola << u8("ignorata");
     QTest::newRow("tipo 4") << QStringList{"TipoMessaggio=4"} << virgola << u8("tipo 4");
     QTest::newRow("tipo negativo") << QStringList{"TipoMessaggio=-5"} << virgola << u8("tipo -5");
+    // The station's newer messages: malformed ones are ignored, never shown to the customer.
+    QTest::newRow("presentazione")
+        << QStringList{"TipoMessaggio=100", "Versione=1"} << virgola << u8("presentazione 1");
+    QTest::newRow("presentazione senza versione")
+        << QStringList{"TipoMessaggio=100"} << virgola << u8("ignorata");
+    QTest::newRow("identità") << QStringList{"TipoMessaggio=101", "Computer=PC01", "Versione=2.1",
+                                             "MAC=52:54:00:12:34:56", "FuoriServizio=1"}
+                              << virgola << u8("identità PC01|2.1|52:54:00:12:34:56|1");
+    QTest::newRow("identità senza nome")
+        << QStringList{"TipoMessaggio=101", "Computer=", "Versione=2.1", "MAC=", "FuoriServizio=0"}
+        << virgola << u8("ignorata");
+    QTest::newRow("identità con stato illeggibile")
+        << QStringList{"TipoMessaggio=101", "Computer=PC01", "FuoriServizio=x"} << virgola
+        << u8("identità PC01|||0");
+    QTest::newRow("verifica") << QStringList{"TipoMessaggio=102"} << virgola << u8("verifica");
+    QTest::newRow("presente") << QStringList{"TipoMessaggio=103"} << virgola << u8("presente");
+    QTest::newRow("avviso") << QStringList{"TipoMessaggio=104", "Testo=Si chiude tra 10 minuti",
+                                           "Secondi=60"}
+                            << virgola << u8("avviso Si chiude tra 10 minuti|60");
+    QTest::newRow("avviso con secondi negativi")
+        << QStringList{"TipoMessaggio=104", "Testo=x", "Secondi=-1"} << virgola << u8("ignorata");
+    QTest::newRow("avviso troppo lungo a schermo")
+        << QStringList{"TipoMessaggio=104", "Testo=x", "Secondi=3601"} << virgola << u8("ignorata");
+    QTest::newRow("avviso vuoto") << QStringList{"TipoMessaggio=104", "Testo=", "Secondi=5"}
+                                  << virgola << u8("ignorata");
+    QTest::newRow("fuori servizio")
+        << QStringList{"TipoMessaggio=105", "Stato=1"} << virgola << u8("servizio 1");
+    QTest::newRow("in servizio") << QStringList{"TipoMessaggio=105", "Stato=0"} << virgola
+                                 << u8("servizio 0");
+    QTest::newRow("servizio illeggibile")
+        << QStringList{"TipoMessaggio=105", "Stato=2"} << virgola << u8("ignorata");
+    QTest::newRow("spegni") << QStringList{"TipoMessaggio=106"} << virgola << u8("spegnimento");
+    QTest::newRow("riavvia") << QStringList{"TipoMessaggio=107"} << virgola << u8("riavvio");
+    QTest::newRow("tipo sconosciuto oltre i nuovi")
+        << QStringList{"TipoMessaggio=108"} << virgola << u8("tipo 108");
     QTest::newRow("conta solo il primo tipo")
         << QStringList{"TipoMessaggio=3", "TipoMessaggio=6", "Valore=1"} << virgola
         << u8("chiusura");
@@ -129,6 +183,34 @@ void TestProtocollo::scritturaERitorno_data() {
         << QByteArray("TipoMessaggio=6\r\nValore=0,1235\r\n") << Messaggio{Credito{0.1235}};
     QTest::newRow("altro tipo") << Messaggio{AltroTipo{4}} << virgola
                                 << QByteArray("TipoMessaggio=4\r\n") << Messaggio{AltroTipo{4}};
+    QTest::newRow("presentazione")
+        << Messaggio{Presentazione{}} << virgola
+        << QByteArray("TipoMessaggio=100\r\nVersione=1\r\n") << Messaggio{Presentazione{1}};
+    QTest::newRow("identità")
+        << Messaggio{Identita{u8("PC01"), u8("3.0.0"), u8("52:54:00:12:34:56"), true}} << virgola
+        << QByteArray("TipoMessaggio=101\r\nComputer=PC01\r\nVersione=3.0.0\r\n"
+                      "MAC=52:54:00:12:34:56\r\nFuoriServizio=1\r\n")
+        << Messaggio{Identita{u8("PC01"), u8("3.0.0"), u8("52:54:00:12:34:56"), true}};
+    QTest::newRow("verifica") << Messaggio{Verifica{}} << virgola
+                              << QByteArray("TipoMessaggio=102\r\n") << Messaggio{Verifica{}};
+    QTest::newRow("presente") << Messaggio{Presente{}} << virgola
+                              << QByteArray("TipoMessaggio=103\r\n") << Messaggio{Presente{}};
+    QTest::newRow("avviso su più righe diventa una")
+        << Messaggio{Avviso{u8("Si chiude\r\nTipoMessaggio=3 alle 20 perché è tardi"), 30}}
+        << virgola
+        << QByteArray("TipoMessaggio=104\r\nTesto=Si chiude  TipoMessaggio=3 alle 20 perch\xe9 "
+                      "\xe8 tardi\r\nSecondi=30\r\n")
+        << Messaggio{Avviso{u8("Si chiude  TipoMessaggio=3 alle 20 perché è tardi"), 30}};
+    QTest::newRow("fuori servizio")
+        << Messaggio{Servizio{true}} << virgola << QByteArray("TipoMessaggio=105\r\nStato=1\r\n")
+        << Messaggio{Servizio{true}};
+    QTest::newRow("in servizio") << Messaggio{Servizio{false}} << virgola
+                                 << QByteArray("TipoMessaggio=105\r\nStato=0\r\n")
+                                 << Messaggio{Servizio{false}};
+    QTest::newRow("spegni") << Messaggio{Spegnimento{false}} << virgola
+                            << QByteArray("TipoMessaggio=106\r\n") << Messaggio{Spegnimento{}};
+    QTest::newRow("riavvia") << Messaggio{Spegnimento{true}} << virgola
+                             << QByteArray("TipoMessaggio=107\r\n") << Messaggio{Spegnimento{true}};
 }
 
 // The exact bytes written, and what the other end reads back from them.
@@ -170,6 +252,14 @@ void TestProtocollo::suddivisione_data() {
     QTest::newRow("credito senza valore chiuso dal tipo seguente")
         << Letture{"TipoMessaggio=6\r\nTipoMessaggio=3\r\n"}
         << Richieste{{"TipoMessaggio=6"}, chiusura};
+    QTest::newRow("identità che aspetta i suoi campi")
+        << Letture{"TipoMessaggio=101\r\nComputer=PC01\r\n",
+                   "Versione=1\r\nMAC=\r\nFuoriServizio=0\r\n"}
+        << Richieste{
+               {"TipoMessaggio=101", "Computer=PC01", "Versione=1", "MAC=", "FuoriServizio=0"}};
+    QTest::newRow("avviso incompleto chiuso dal tipo seguente")
+        << Letture{"TipoMessaggio=104\r\nTesto=ciao\r\n", "TipoMessaggio=3\r\n"}
+        << Richieste{{"TipoMessaggio=104", "Testo=ciao"}, chiusura};
     QTest::newRow("righe prima del tipo") << Letture{"Valore=1,25\nTipoMessaggio=6\n"}
                                           << Richieste{{"Valore=1,25", "TipoMessaggio=6"}};
     QTest::newRow("due richieste in una lettura")

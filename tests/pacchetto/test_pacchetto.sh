@@ -58,6 +58,12 @@ FILE_INSTALLATI="$(dpkg -L zentorival-explorer)"
 grep -qx /etc/zentorival/installazione.ini /var/lib/dpkg/info/zentorival-explorer.conffiles ||
   fallito "il file di installazione non è un conffile"
 [ -x /usr/lib/zentorival/zentorival-sessione ] || fallito "script di sessione mancante"
+# The desk's "Spegni" and "Riavvia": logind asks polkit, whose rule names the kiosk account.
+REGOLA=/usr/share/polkit-1/rules.d/50-zentorival.rules
+[ -f "$REGOLA" ] || fallito "regola polkit mancante"
+grep -q 'subject.user == "zentorival"' "$REGOLA" || fallito "regola polkit senza l'account"
+grep -q '"org.freedesktop.login1.power-off"' "$REGOLA" || fallito "regola polkit senza spegnimento"
+grep -q '"org.freedesktop.login1.reboot"' "$REGOLA" || fallito "regola polkit senza riavvio"
 grep -q '^Exec=/usr/lib/zentorival/zentorival-sessione$' /usr/share/xsessions/zentorival-chiosco.desktop ||
   fallito "voce di sessione X"
 

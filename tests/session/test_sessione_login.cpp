@@ -1,6 +1,7 @@
 #include "Banco.h"
 
 #include "config/IniFile.h"
+#include "session/StatoServizio.h"
 #include "session/TestiSessione.h"
 
 #include <QTest>
@@ -20,6 +21,7 @@ class TestSessioneLogin : public QObject {
 private slots:
     void rifiuti_data();
     void rifiuti();
+    void fuoriServizioRifiutaGliAccessi();
     void accessoApreLaSessioneInOrdine();
     void accessoConNavigazioneGratis();
     void accessoConCarta_data();
@@ -111,6 +113,38 @@ void TestSessioneLogin::rifiuti() {
     QCOMPARE(b.saldo(id), saldo);
     QVERIFY(!b.archivio->aperto());
     QCOMPARE(b.finestra.utente, login); // the typed texts stay
+}
+
+// Out of service: every attempt gets the desk's own warning and opens nothing; the state is read
+// back from its file by a client started again, and logins work once back in service.
+void TestSessioneLogin::fuoriServizioRifiutaGliAccessi() {
+    Banco b;
+    const qint32 id =
+        b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("segreta"), 2.00, false);
+    const QString file = b.cartella.filePath(QStringLiteral("dati/fuori-servizio"));
+    StatoServizio servizio(file);
+    QVERIFY(!servizio.fuori());
+    QVERIFY(servizio.imposta(true));
+    b.sessione->impostaServizio(&servizio);
+    const qint64 righePrima = b.righeSessioni();
+
+    b.accedi(QStringLiteral("mario"), QStringLiteral("segreta"));
+
+    QCOMPARE(b.messaggi.testi(),
+             QStringList{QStringLiteral("Postazione fuori servizio: gli accessi sono sospesi. "
+                                        "Rivolgersi al banco.")});
+    QCOMPARE(b.messaggi.voci.front().tipo, int(mtWarning));
+    QVERIFY(!b.stato.UtenteConnesso);
+    QCOMPARE(b.righeSessioni(), righePrima);
+    QVERIFY(StatoServizio(file).fuori());
+
+    QVERIFY(servizio.imposta(false));
+    QVERIFY(!StatoServizio(file).fuori());
+    b.messaggi.svuota();
+    b.accedi(QStringLiteral("mario"), QStringLiteral("segreta"));
+    QVERIFY(b.messaggi.voci.empty());
+    QVERIFY(b.stato.UtenteConnesso);
+    QCOMPARE(b.sessione_(b.clientConfig->IDSessioneCorrente)->IDUtente, id);
 }
 
 void TestSessioneLogin::accessoApreLaSessioneInOrdine() {

@@ -81,6 +81,9 @@ void TestZentorivalManager::notificheEComandi() {
     ComandiFinti comandi;
     CollegamentoGestore link(QStringLiteral("127.0.0.1"), messaggi, regionali, codePage, porta);
     link.impostaDestinatario(&comandi);
+    // A workstation of this version: towards the console, an older manager that never announces
+    // itself, it stays an older peer and sends only today's lines.
+    link.impostaIdentita({QStringLiteral("PC01"), QStringLiteral("3.1.0"), nullptr});
     link.impostaIntervalloRiconnessione(200);
     link.apri();
     QVERIFY(QTest::qWaitFor([&] { return link.connesso(); }, attesa));
@@ -98,6 +101,8 @@ void TestZentorivalManager::notificheEComandi() {
     link.NotificaConnessione(false);
     QVERIFY(attendiUscita(QStringLiteral("): logout")));
     QVERIFY(messaggi.voci.empty());
+    QVERIFY(!link.stazionePresentata());
+    QVERIFY2(!m_uscita.contains(QStringLiteral("non previsto")), qPrintable(m_uscita));
 
     m_manager.write("esci\n");
     QVERIFY(m_manager.waitForFinished(attesa));

@@ -50,6 +50,8 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     ambiente.insert(QStringLiteral("ZENTORIVAL_INSTALLAZIONE"), inst.fileName());
     ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    // What the workstation keeps of its own (the desk's out-of-service state) stays here too.
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("dati")));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "config/Impostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "platform/clock/IClock.h"
+#include "platform/network/RisveglioUdp.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
 #include "tools/gestore/StazioneGestore.h"
@@ -118,8 +119,9 @@ int avviaGestore(int argc, char* argv[]) {
         return 0;
 
     NomiComputerDns nomi;
+    RisveglioUdp risveglio; // the local network's broadcast address
     StazioneGestore stazione(
-        {clock, messaggi, regionali, nomi, *impostazioni->codePage,
+        {clock, messaggi, regionali, nomi, risveglio, *impostazioni->codePage,
          sistema.nomeComputer().toUpper()},
         config, indirizzoArchivio(impostazioni->installazione, config.CartellaArchivi));
     stazione.ascolta(dove, static_cast<quint16>(numeroPorta));

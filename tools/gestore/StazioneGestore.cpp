@@ -26,6 +26,7 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
                   m_s.regionali.separatoreDecimale(), m_s.codePage}),
       m_modelloPostazioni(m_registro, config, m_s.clock, m_s.regionali),
       m_azioni(m_registro, &m_archivioPostazioni, m_s.messaggi, m_s.regionali, m_s.clock),
+      m_avvisi(m_registro, config, m_s.clock, m_s.regionali),
       m_modificaImpostazioni(config, m_s.messaggi, m_s.regionali), m_storico(m_archivio, m_s.clock),
       m_programmi(m_archivio), m_preferiti(m_archivio) {
     try {
@@ -38,12 +39,16 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
                            "collegate si vedono lo stesso, senza i clienti.")
                 .arg(m_archivio.indirizzo().descrizione(), QString::fromUtf8(e.what())));
     }
+    // The workstations that know the station's newer messages are told it is one, and kept alive.
+    m_registro.attivaPresentazione();
+    m_azioni.impostaRisveglio(&m_s.risveglio);
     // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
     m_clienti.quandoRicaricato(
         [this](qint32 idUtente, double importo) { m_azioni.annunciaRicarica(idUtente, importo); });
 
-    m_finestra.aggiungiScheda(new SchedaPostazioni(m_modelloPostazioni, m_registro, m_azioni),
-                              QStringLiteral("Postazioni"));
+    m_finestra.aggiungiScheda(
+        new SchedaPostazioni(m_modelloPostazioni, m_registro, m_azioni, m_avvisi),
+        QStringLiteral("Postazioni"));
     m_finestra.aggiungiScheda(new gestore::SchedaClienti(m_clienti, m_s.messaggi),
                               QStringLiteral("Clienti"));
     m_finestra.aggiungiScheda(new gestore::SchedaSessioni(m_storico, m_s.messaggi),

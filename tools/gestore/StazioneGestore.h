@@ -7,6 +7,7 @@
 #include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
+#include "gestore/postazioni/AvvisiSessioni.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
@@ -21,6 +22,7 @@ namespace zt {
 class IClock;
 class IMessaggi;
 class INomiComputer;
+class IRisveglio;
 class IRegionalSettings;
 class TConfig;
 
@@ -30,8 +32,9 @@ struct ServiziGestore {
     IMessaggi& messaggi;
     const IRegionalSettings& regionali;
     INomiComputer& nomi;
-    CodePage codePage;    // of the workstations' link
-    QString nomeComputer; // this station's, written with every top-up
+    IRisveglio& risveglio; // "Accendi": Wake-on-LAN
+    CodePage codePage;     // of the workstations' link
+    QString nomeComputer;  // this station's, written with every top-up
 };
 
 // The operator station wired together: the desk's archive work, the listening end of the
@@ -57,6 +60,7 @@ private:
     RegistroPostazioni m_registro;
     ModelloPostazioni m_modelloPostazioni;
     AzioniPostazioni m_azioni;
+    AvvisiSessioni m_avvisi;
     ModificaImpostazioni m_modificaImpostazioni;
     gestore::StoricoSessioni m_storico;
     gestore::Programmi m_programmi;

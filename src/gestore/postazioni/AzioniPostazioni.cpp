@@ -5,6 +5,7 @@
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
+#include "platform/network/IRisveglio.h"
 
 #include <QRegularExpression>
 
@@ -134,6 +135,150 @@ int AzioniPostazioni::annunciaRicarica(qint32 idUtente, double importo) {
             ++detti;
     }
     return detti;
+}
+
+} // namespace zt
+
+namespace zt {
+
+bool AzioniPostazioni::conferma(const QString& domanda) {
+    return m_messaggi.MostraMessaggio(domanda, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+const Postazione* AzioniPostazioni::presentata(int numero) {
+    const int i = m_registro.riga(numero);
+    if (i < 0) {
+        m_messaggi.messageBox(QStringLiteral("Scegliere una postazione nella tabella."));
+        return nullptr;
+    }
+    const Postazione& p = m_registro.postazioni().at(i);
+    if (p.stato == Postazione::Stato::Disconnessa) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(p)));
+        return nullptr;
+    }
+    if (!p.presentata) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 ha un programma che non conosce "
+                                             "questo comando: aggiornarla.")
+                                  .arg(nome(p)));
+        return nullptr;
+    }
+    return &p;
+}
+
+int AzioniPostazioni::inviaMessaggio(const QList<int>& numeri, const QString& testo, int secondi) {
+    const QString t = testo.trimmed();
+    if (t.isEmpty() || t.size() > lunghezzaMessaggio) {
+        m_messaggi.messageBox(QStringLiteral("Scrivere un messaggio di al più %1 caratteri.")
+                                  .arg(lunghezzaMessaggio));
+        return 0;
+    }
+    QList<int> destinatari;
+    for (const Postazione& p : m_registro.postazioni()) {
+        if ((numeri.isEmpty() || numeri.contains(p.numero)) && p.presentata &&
+            p.stato != Postazione::Stato::Disconnessa)
+            destinatari << p.numero;
+    }
+    if (destinatari.isEmpty()) {
+        m_messaggi.messageBox(
+            QStringLiteral("Nessuna delle postazioni scelte è connessa e può ricevere messaggi."));
+        return 0;
+    }
+    const QString domanda =
+        destinatari.size() == 1
+            ? QStringLiteral("Inviare il messaggio alla postazione %1?")
+                  .arg(nome(m_registro.postazioni().at(m_registro.riga(destinatari.front()))))
+            : QStringLiteral("Inviare il messaggio a %1 postazioni?").arg(destinatari.size());
+    if (!conferma(domanda))
+        return 0;
+    int inviati = 0;
+    for (const int n : destinatari) {
+        if (m_registro.inviaNuovo(n, collegamento::Avviso{t, secondi}))
+            ++inviati;
+    }
+    return inviati;
+}
+
+bool AzioniPostazioni::impostaServizio(int numero, bool fuori) {
+    const Postazione* p = presentata(numero);
+    if (!p)
+        return false;
+    const QString domanda =
+        fuori ? QStringLiteral("Mettere fuori servizio la postazione %1? Nessun cliente potrà "
+                               "accedervi fino al ritorno in servizio.")
+                    .arg(nome(*p))
+              : QStringLiteral("Rimettere in servizio la postazione %1?").arg(nome(*p));
+    if (!conferma(domanda))
+        return false;
+    return m_registro.inviaNuovo(numero, collegamento::Servizio{fuori});
+}
+
+bool AzioniPostazioni::spegni(int numero, bool riavvio) {
+    const Postazione* p = presentata(numero);
+    if (!p)
+        return false;
+    QString domanda = riavvio ? QStringLiteral("Riavviare la postazione %1?").arg(nome(*p))
+                              : QStringLiteral("Spegnere la postazione %1?").arg(nome(*p));
+    if (p->stato == Postazione::Stato::Occupata)
+        domanda +=
+            p->cliente.isEmpty()
+                ? QStringLiteral(" La sessione in corso sarà chiusa e addebitata.")
+                : QStringLiteral(" La sessione di %1 sarà chiusa e addebitata.").arg(p->cliente);
+    if (!conferma(domanda))
+        return false;
+    return m_registro.inviaNuovo(numero, collegamento::Spegnimento{riavvio});
+}
+
+bool AzioniPostazioni::accendi(int numero) {
+    const int i = m_registro.riga(numero);
+    if (i < 0) {
+        m_messaggi.messageBox(QStringLiteral("Scegliere una postazione nella tabella."));
+        return false;
+    }
+    const Postazione& p = m_registro.postazioni().at(i);
+    if (p.stato != Postazione::Stato::Disconnessa) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 è già accesa.").arg(nome(p)));
+        return false;
+    }
+    if (p.mac.isEmpty()) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non ha comunicato l'indirizzo "
+                                             "della sua scheda di rete: non si può accendere "
+                                             "da qui.")
+                                  .arg(nome(p)));
+        return false;
+    }
+    if (!m_risveglio) {
+        m_messaggi.messageBox(
+            QStringLiteral("L'accensione dalla rete non è disponibile in questo programma."));
+        return false;
+    }
+    const QString postazione = nome(p);
+    const QString mac = p.mac;
+    if (!conferma(QStringLiteral("Accendere la postazione %1?").arg(postazione)))
+        return false;
+    const QString errore = m_risveglio->sveglia(mac);
+    if (!errore.isEmpty()) {
+        m_messaggi.messageBox(errore);
+        return false;
+    }
+    return true;
+}
+
+bool AzioniPostazioni::rimuovi(int numero) {
+    const int i = m_registro.riga(numero);
+    if (i < 0) {
+        m_messaggi.messageBox(QStringLiteral("Scegliere una postazione nella tabella."));
+        return false;
+    }
+    const Postazione& p = m_registro.postazioni().at(i);
+    if (p.stato != Postazione::Stato::Disconnessa) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 è connessa: si può togliere solo "
+                                             "una postazione disconnessa.")
+                                  .arg(nome(p)));
+        return false;
+    }
+    if (!conferma(QStringLiteral("Togliere dalla tabella la postazione %1?").arg(nome(p))))
+        return false;
+    return m_registro.rimuovi(numero);
 }
 
 } // namespace zt

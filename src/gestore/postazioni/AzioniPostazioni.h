@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -10,6 +11,7 @@ class IArchivioPostazioni;
 class IClock;
 class IMessaggi;
 class IRegionalSettings;
+class IRisveglio;
 class RegistroPostazioni;
 struct Postazione;
 
@@ -32,6 +34,26 @@ public:
     // asking. Returns how many workstations were told.
     int annunciaRicarica(qint32 idUtente, double importo);
 
+    // The newer commands, to workstations that introduced themselves, each after the operator's
+    // yes. A text for the customers of the given workstations (all connected ones when none is
+    // given), on top of their screen for `secondi`; returns how many got it.
+    int inviaMessaggio(const QList<int>& numeri, const QString& testo,
+                       int secondi = secondiMessaggio);
+    // Out of service (logins refused there) or back in service.
+    bool impostaServizio(int numero, bool fuori);
+    // Switches the workstation off or restarts it; an open session is closed and charged there
+    // first.
+    bool spegni(int numero, bool riavvio);
+    // Wakes a workstation by the network card address it gave (Wake-on-LAN).
+    bool accendi(int numero);
+    // Removes a disconnected workstation from the table.
+    bool rimuovi(int numero);
+    // Who sends the Wake-on-LAN packet (the station's choice, in main()).
+    void impostaRisveglio(IRisveglio* risveglio) { m_risveglio = risveglio; }
+
+    static constexpr int secondiMessaggio = 60; // how long a message stays on screen at most
+    static constexpr qsizetype lunghezzaMessaggio = 500;
+
     // Euro per credit: guards against a typo, like the customers' tab's top-up.
     static constexpr double importoMassimo = 1000.0;
 
@@ -44,12 +66,17 @@ public:
 private:
     // The row of a workstation in session, or null after telling the operator why not.
     const Postazione* inSessione(int numero);
+    // The row of a connected workstation that knows the newer commands, or null after telling
+    // the operator why not.
+    const Postazione* presentata(int numero);
+    bool conferma(const QString& domanda);
 
     RegistroPostazioni& m_registro;
     IArchivioPostazioni* m_archivio;
     IMessaggi& m_messaggi;
     const IRegionalSettings& m_regionali;
     const IClock& m_clock;
+    IRisveglio* m_risveglio = nullptr;
 };
 
 } // namespace zt

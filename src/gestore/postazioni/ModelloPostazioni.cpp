@@ -19,6 +19,9 @@ ModelloPostazioni::ModelloPostazioni(const RegistroPostazioni& registro, const T
     });
     connect(&registro, &RegistroPostazioni::rigaCambiata, this,
             [this](int i) { emit dataChanged(index(i, 0), index(i, NumColonne - 1)); });
+    connect(&registro, &RegistroPostazioni::rigaDaTogliere, this,
+            [this](int i) { beginRemoveRows({}, i, i); });
+    connect(&registro, &RegistroPostazioni::rigaTolta, this, [this] { endRemoveRows(); });
 }
 
 int ModelloPostazioni::rowCount(const QModelIndex& genitore) const {
@@ -53,7 +56,7 @@ QVariant ModelloPostazioni::data(const QModelIndex& indice, int ruolo) const {
 QString ModelloPostazioni::testoStato(const Postazione& p) {
     switch (p.stato) {
     case Postazione::Stato::Libera:
-        return QStringLiteral("Libera");
+        return p.fuoriServizio ? QStringLiteral("Fuori servizio") : QStringLiteral("Libera");
     case Postazione::Stato::Occupata:
         return QStringLiteral("Occupata");
     case Postazione::Stato::Disconnessa:

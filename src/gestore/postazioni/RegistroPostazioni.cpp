@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstdio>
+#include <optional>
 
 namespace zt {
 
@@ -16,6 +18,10 @@ struct RegistroPostazioni::Collegamento {
     int numero = 0;
     QTcpSocket* socket = nullptr;
     collegamento::RicevitoreRichieste ricevitore;
+    bool presentata = false; // answered the announcement
+    // The disconnected row this connection took by its address, as it was.
+    std::optional<Postazione> ripresa;
+    QDateTime ultimoSegno; // when its last bytes came
 };
 
 namespace {
@@ -37,6 +43,33 @@ RegistroPostazioni::RegistroPostazioni(Servizi servizi, QObject* parent)
 RegistroPostazioni::~RegistroPostazioni() {
     for (auto& c : m_collegamenti)
         c->socket->disconnect(this);
+}
+
+void RegistroPostazioni::attivaPresentazione(int intervalloMs, int limiteMs) {
+    m_presenta = true;
+    m_limite = limiteMs;
+    if (!m_verifica) {
+        m_verifica = new QTimer(this);
+        connect(m_verifica, &QTimer::timeout, this, &RegistroPostazioni::verifica);
+    }
+    m_verifica->start(intervalloMs);
+}
+
+void RegistroPostazioni::verifica() {
+    const QDateTime adesso = m_s.clock.adesso();
+    QList<QTcpSocket*> muti;
+    for (const auto& c : m_collegamenti) {
+        if (!c->presentata)
+            continue; // an older workstation: only TCP tells when it goes
+        if (c->ultimoSegno.msecsTo(adesso) > m_limite)
+            muti << c->socket;
+        else
+            c->socket->write(collegamento::codifica(collegamento::Verifica{},
+                                                    m_s.separatoreDecimale, m_s.codePage));
+    }
+    // Frozen, unplugged or switched off: the connection may look open for hours.
+    for (QTcpSocket* s : muti)
+        s->abort();
 }
 
 QString RegistroPostazioni::avviaAscolto(const QHostAddress& indirizzo, quint16 porta) {
@@ -99,6 +132,7 @@ void RegistroPostazioni::nuovaConnessione() {
                 m_righe.at(i).indirizzo == indirizzo.toString())
                 indice = i;
         }
+        const Postazione ripresa = indice >= 0 ? m_righe.at(indice) : Postazione{};
         Postazione p;
         p.numero = indice >= 0 ? m_righe.at(indice).numero : m_prossimo++;
         p.indirizzo = indirizzo.toString();
@@ -115,11 +149,17 @@ void RegistroPostazioni::nuovaConnessione() {
         c->numero = p.numero;
         c->socket = s;
         c->ricevitore = collegamento::RicevitoreRichieste(m_s.codePage);
+        c->ultimoSegno = m_s.clock.adesso();
+        if (indice >= 0)
+            c->ripresa = ripresa;
         Collegamento* cp = c.get();
         m_collegamenti.push_back(std::move(c));
         connect(s, &QTcpSocket::readyRead, this, [this, cp] { leggi(*cp); });
         connect(s, &QTcpSocket::disconnected, this, [this, cp] { chiusa(*cp); });
         emit connessa(p.numero);
+        if (m_presenta)
+            s->write(collegamento::codifica(collegamento::Presentazione{}, m_s.separatoreDecimale,
+                                            m_s.codePage));
 
         // A workstation already in session when the station started announces nothing: its
         // customer is found in the archive as soon as its name is known.
@@ -131,7 +171,8 @@ void RegistroPostazioni::nuovaConnessione() {
             const int i = vivo->riga(numero);
             if (i < 0)
                 return;
-            if (!nome.isEmpty())
+            // The name a workstation gives itself is the archive's; the lookup only stands in.
+            if (!nome.isEmpty() && !vivo->m_righe.at(i).presentata)
                 vivo->m_righe[i].nomeComputer = nome;
             if (vivo->m_righe.at(i).stato != Postazione::Stato::Disconnessa)
                 vivo->cercaCliente(numero);
@@ -141,6 +182,7 @@ void RegistroPostazioni::nuovaConnessione() {
 }
 
 void RegistroPostazioni::leggi(Collegamento& c) {
+    c.ultimoSegno = m_s.clock.adesso();
     for (const QStringList& righe : c.ricevitore.aggiungi(c.socket->readAll()))
         richiesta(c, righe);
 }
@@ -165,6 +207,15 @@ void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
     if (i < 0)
         return;
     Postazione& p = m_righe[i];
+    if (lettura.messaggio && std::holds_alternative<collegamento::Presente>(*lettura.messaggio) &&
+        c.presentata)
+        return; // its sign of life is the bytes themselves
+    if (const auto* chi =
+            lettura.messaggio ? std::get_if<collegamento::Identita>(&*lettura.messaggio) : nullptr;
+        chi && m_presenta) {
+        identita(c, *chi);
+        return;
+    }
     const bool accesso =
         lettura.messaggio && std::holds_alternative<collegamento::Login>(*lettura.messaggio);
     const bool uscita =
@@ -177,6 +228,8 @@ void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
         p.idSessione = 0;
         cercaCliente(numero);
     } else if (uscita) {
+        if (p.stato == Postazione::Stato::Occupata)
+            emit sessioneFinita(p);
         p.stato = Postazione::Stato::Libera;
         p.inizio = {};
         p.cliente.clear();
@@ -192,6 +245,67 @@ void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
         emit login(numero);
     else
         emit logout(numero);
+}
+
+void RegistroPostazioni::identita(Collegamento& c, const collegamento::Identita& chi) {
+    c.presentata = true;
+    int i = riga(c.numero);
+    if (i < 0)
+        return;
+    // Behind one address (a router, loopback) another computer than the one whose row this
+    // connection took: that row goes back as it was, and this one gets a row of its own.
+    if (c.ripresa && c.ripresa->presentata &&
+        c.ripresa->nomeComputer.compare(chi.computer, Qt::CaseInsensitive) != 0) {
+        Postazione nuova = m_righe.at(i);
+        nuova.numero = m_prossimo++;
+        m_righe[i] = *c.ripresa;
+        emit rigaCambiata(i);
+        m_righe << nuova;
+        c.numero = nuova.numero;
+        i = static_cast<int>(m_righe.size() - 1);
+        emit rigaAggiunta(i);
+    }
+    c.ripresa.reset();
+    // The same computer back on a new connection (after a freeze, a reboot, a new address)
+    // takes its old row and number.
+    for (int j = 0; j < m_righe.size(); ++j) {
+        const Postazione& vecchia = m_righe.at(j);
+        if (j == i || vecchia.stato != Postazione::Stato::Disconnessa ||
+            vecchia.nomeComputer.compare(chi.computer, Qt::CaseInsensitive) != 0)
+            continue;
+        Postazione p = m_righe.at(i);
+        p.numero = vecchia.numero;
+        c.numero = vecchia.numero;
+        m_righe[j] = p;
+        emit rigaCambiata(j);
+        togli(i);
+        i = riga(c.numero);
+        break;
+    }
+    Postazione& p = m_righe[i];
+    p.presentata = true;
+    p.nomeComputer = chi.computer;
+    p.versione = chi.versione;
+    p.mac = chi.mac;
+    p.fuoriServizio = chi.fuoriServizio;
+    if (p.stato != Postazione::Stato::Occupata)
+        cercaCliente(c.numero);
+    cambiata(c.numero);
+    emit presentata(c.numero);
+}
+
+void RegistroPostazioni::togli(int indice) {
+    emit rigaDaTogliere(indice);
+    m_righe.removeAt(indice);
+    emit rigaTolta();
+}
+
+bool RegistroPostazioni::rimuovi(int numero) {
+    const int i = riga(numero);
+    if (i < 0 || m_righe.at(i).stato != Postazione::Stato::Disconnessa)
+        return false;
+    togli(i);
+    return true;
 }
 
 void RegistroPostazioni::cercaCliente(int numero) {
@@ -220,6 +334,19 @@ bool RegistroPostazioni::invia(int numero, const collegamento::Messaggio& messag
     if (!c || c->socket->state() != QAbstractSocket::ConnectedState)
         return false;
     c->socket->write(collegamento::codifica(messaggio, m_s.separatoreDecimale, m_s.codePage));
+    return true;
+}
+
+bool RegistroPostazioni::inviaNuovo(int numero, const collegamento::Messaggio& messaggio) {
+    const Collegamento* c = collegamento(numero);
+    if (!c || !c->presentata || !invia(numero, messaggio))
+        return false;
+    // The workstation keeps the state; the table shows it from now on.
+    if (const auto* servizio = std::get_if<collegamento::Servizio>(&messaggio)) {
+        const int i = riga(numero);
+        m_righe[i].fuoriServizio = servizio->fuoriServizio;
+        emit rigaCambiata(i);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace zt {
 
@@ -35,12 +36,24 @@ struct Postazione {
     qint32 idSessione = 0;
     QDateTime inizio;
     QDateTime disconnessa; // when the link dropped
+    // From a workstation that answered the station's announcement: it takes the newer commands,
+    // its link is kept alive, and it said who it is.
+    bool presentata = false;
+    QString versione; // of its program
+    QString mac;      // of its network card, for waking it
+    bool fuoriServizio = false;
 };
 
 // The operator station's end of the manager link: listens for the workstations, keeps one row
 // per connection from their login and logout notices, and sends them the close and credit
 // commands. A workstation whose connection closes stays in the table as disconnected until it
 // connects again from the same address. The link's messages and framing are link/'s.
+//
+// With the announcement on (the operator station; the console manager keeps it off and stays
+// an older manager) every new connection is greeted with a Presentazione; a workstation that
+// answers with its identity is asked for a sign of life every `intervalloVerifica` and shown as
+// disconnected when nothing came from it for `limiteSilenzio`; a new connection that introduces
+// itself with the name of a disconnected row takes that row back.
 class RegistroPostazioni final : public QObject {
     Q_OBJECT
 public:
@@ -53,8 +66,17 @@ public:
         CodePage codePage;
     };
 
+    static constexpr int intervalloVerifica = 5000; // ms between keep-alives
+    static constexpr int limiteSilenzio = 15000;    // ms of silence that mean "Disconnessa"
+
     explicit RegistroPostazioni(Servizi servizi, QObject* parent = nullptr);
     ~RegistroPostazioni() override;
+
+    // Greets every later connection with the announcement and keeps the introduced ones alive.
+    void attivaPresentazione(int intervalloMs = intervalloVerifica, int limiteMs = limiteSilenzio);
+    // One round of keep-alive: drops the silent introduced workstations, asks the others (the
+    // timer of attivaPresentazione calls it).
+    void verifica();
 
     // Starts listening; false (and an Italian message) when the port is taken.
     bool ascolta(const QHostAddress& indirizzo, quint16 porta);
@@ -73,18 +95,28 @@ public:
     bool invia(int numero, const collegamento::Messaggio& messaggio);
     bool inviaChiusura(int numero);
     bool inviaCredito(int numero, double importo);
+    // The newer commands go to introduced workstations only; false otherwise.
+    bool inviaNuovo(int numero, const collegamento::Messaggio& messaggio);
+    // Removes a disconnected row; false for any other.
+    bool rimuovi(int numero);
 
 signals:
     // A row was added or changed (index), or rows were removed.
     void rigaAggiunta(int indice);
     void rigaCambiata(int indice);
+    void rigaDaTogliere(int indice); // before the row goes
+    void rigaTolta();                // after
     // What the link of a workstation (by number) brings, in order: its connection, its login and
     // logout notices, a message that is neither (the lines as read), the end of its connection.
     void connessa(int numero);
     void login(int numero);
     void logout(int numero);
+    // A session ended (logout notice): the row as it was before it went free.
+    void sessioneFinita(const zt::Postazione& prima);
     void nonPrevisto(int numero, const QStringList& righe);
     void disconnessa(int numero);
+    // A workstation answered the announcement (its row holds what it said).
+    void presentata(int numero);
 
 private:
     struct Collegamento;
@@ -96,12 +128,17 @@ private:
     void cercaCliente(int numero);
     void cambiata(int numero);
     Collegamento* collegamento(int numero) const;
+    void identita(Collegamento& c, const collegamento::Identita& chi);
+    void togli(int indice);
 
     Servizi m_s;
     QTcpServer* m_server;
     QList<Postazione> m_righe;
     std::vector<std::unique_ptr<Collegamento>> m_collegamenti;
     int m_prossimo = 1;
+    bool m_presenta = false;
+    int m_limite = limiteSilenzio;
+    QTimer* m_verifica = nullptr;
 };
 
 } // namespace zt
