@@ -695,6 +695,41 @@ private slots:
         QCOMPARE(c.explorer.state(), QProcess::Running);
     }
 
+    // A cancelled ticket is refused at the whole client with a plain message box (the
+    // application's title; wrong credentials would bring the "Attenzione" dialog) and no
+    // session row.
+    void bigliettoAnnullatoRifiutato() {
+        ClientDiProva c;
+        QString login, password;
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            QProcess crea;
+            crea.start(binario("zentorival-archivio"), {"biglietti", "crea", c.archivi, "--quanti",
+                                                        "1", "--valore", "3", "--modello", "2"});
+            if (!crea.waitForFinished(60000) || crea.exitCode() != 0)
+                return false;
+            const QString riga = QString::fromUtf8(crea.readAllStandardOutput())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .value(1);
+            login = riga.section(QLatin1Char('\t'), 0, 0);
+            password = riga.section(QLatin1Char('\t'), 1, 1);
+            QProcess annulla;
+            annulla.start(binario("zentorival-archivio"),
+                          {"biglietti", "annulla", c.archivi, login});
+            return annulla.waitForFinished(60000) && annulla.exitCode() == 0;
+        }));
+        QVERIFY(c.accedi(m_display, login, password));
+        const qint64 pid = c.explorer.processId();
+        unsigned long messaggio = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messaggio = cercaFinestra(m_display, "Zentorival Explorer", true, pid, true)) != 0,
+            60000);
+        QCOMPARE(cercaFinestra(m_display, "Attenzione", true, pid, true), 0ul);
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni")), QStringLiteral("0"));
+        QCOMPARE(c.sql(QStringLiteral("select Stato, PrimoAccesso is null from Biglietti")),
+                 QStringLiteral("annullato|1"));
+        chiediChiusura(m_display, messaggio);
+    }
+
     // The client of the kiosk session dies during mario's session: the supervisor starts it
     // again, the login window and the locked desktop come back, the row is closed and charged
     // once (demo archive: 3,00 an hour, no connection fee), and a stop of the session ends both.
