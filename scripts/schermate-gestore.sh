@@ -24,6 +24,10 @@ trap fine EXIT
 
 archivi="$tmp/Archivi Zentorival Explorer"
 "$bin/zentorival-archivio" demo "$archivi" >/dev/null
+# A batch of prepaid tickets with anna's rights, for the "Biglietti" tab.
+"$bin/zentorival-archivio" biglietti crea "$archivi" --quanti 6 --valore 3 --modello 2 \
+  --giorni 1 >/dev/null
+printf 'NomeNegozio=Internet Point Demo\r\n' >>"$archivi/ZentorivalExplorer.ini"
 export ZENTORIVAL_INSTALLAZIONE="$PWD/dist/installazione.ini"
 # Mario has been in session for 17 minutes on this computer, under the name it writes.
 host=$(hostname | cut -d. -f1 | cut -c1-15 | tr '[:lower:]' '[:upper:]')

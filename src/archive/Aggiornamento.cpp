@@ -1,6 +1,7 @@
 #include "archive/Aggiornamento.h"
 
 #include "archive/Archivio.h"
+#include "archive/Biglietti.h"
 #include "archive/Connessione.h"
 #include "archive/Schema.h"
 
@@ -82,6 +83,9 @@ void AggiornamentoArchivio::VerificaPresenzaCampi() {
         // The desk's record of top-ups; older archives lack it, the workstation never reads it.
         if (!tabellaPresente(QStringLiteral("Ricariche")))
             esegui(tabellaRicariche(m_motore));
+        // The prepaid tickets' record; as Ricariche, nothing older reads it.
+        if (!tabellaPresente(QStringLiteral("Biglietti")))
+            esegui(tabellaBiglietti(m_motore));
         zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);

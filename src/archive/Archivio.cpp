@@ -197,6 +197,7 @@ void Archivio::esegui(QSqlQuery& query) {
 void Archivio::impostaIndirizzo(const IndirizzoArchivio& indirizzo) {
     scollega();
     m_chiusurePresenti = false;
+    m_bigliettiPresenti = false;
     if (indirizzo.motore != m_indirizzo.motore) {
         rimuoviConnessione(m_nomeConnessione);
         m_motore = Motore(indirizzo.motore);
@@ -432,6 +433,51 @@ std::optional<QDateTime> Archivio::addebitatoFino(const QString& idAddebiti) {
     cerca.finish();
     const QDateTime fino = QDateTime::fromString(testo, formatoAddebitatoFino);
     return fino.isValid() ? std::optional<QDateTime>(fino) : std::nullopt;
+}
+
+std::optional<RigaBiglietto> Archivio::biglietto(qint32 idUtente) {
+    if (!m_bigliettiPresenti) {
+        // Archives made before the tickets have no such table until their upgrade; once seen it
+        // is not asked again (a table is never dropped).
+        QSqlQuery& presente = istruzione(
+            m_motore.server()
+                ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                 "current_schema() AND upper(table_name) = 'BIGLIETTI'")
+                : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                 "upper(name) = 'BIGLIETTI'"));
+        m_bigliettiPresenti = presente.next();
+        presente.finish();
+        if (!m_bigliettiPresenti)
+            return std::nullopt;
+    }
+    QSqlQuery& q = leggi(QStringLiteral("SELECT ") + testoCampiBiglietto() +
+                             QStringLiteral(" FROM Biglietti b LEFT JOIN Utenti u ON u.IDUtente "
+                                            "= b.IDUtente WHERE b.IDUtente = :id"),
+                         {{QStringLiteral(":id"), idUtente}});
+    std::optional<RigaBiglietto> riga;
+    if (q.next())
+        riga = leggiBiglietto(q);
+    q.finish();
+    return riga;
+}
+
+QDateTime Archivio::accessoBiglietto(const RigaBiglietto& b, const QDateTime& adesso) {
+    if (b.PrimoAccesso.isValid())
+        return b.Scadenza;
+    const QDateTime scadenza = scadenzaDalPrimoAccesso(b, adesso);
+    // Only while still unused: two workstations racing on the first login set it once.
+    scrittura([&] {
+        istruzione(QStringLiteral("UPDATE Biglietti SET PrimoAccesso = :primo, Scadenza = "
+                                  ":scadenza, Stato = :stato WHERE IDBiglietto = :id AND "
+                                  "PrimoAccesso IS NULL"),
+                   {{QStringLiteral(":primo"), testoDataOra(adesso)},
+                    {QStringLiteral(":scadenza"), testoDataOra(scadenza)},
+                    {QStringLiteral(":stato"), statoBiglietto::inUso},
+                    {QStringLiteral(":id"), b.IDBiglietto}})
+            .finish();
+        return true;
+    });
+    return scadenza;
 }
 
 void Archivio::assicuraTabellaChiusure() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Biglietti.h"
 #include "archive/Motore.h"
 #include "archive/Righe.h"
 #include "archive/TurnoArchivio.h"
@@ -104,6 +105,14 @@ public:
     // Nothing when no periodic debit of that session was recorded.
     std::optional<QDateTime> addebitatoFino(const QString& idAddebiti);
 
+    // The prepaid ticket of that user, with its balance; nothing for an ordinary customer or an
+    // archive without tickets.
+    std::optional<RigaBiglietto> biglietto(qint32 idUtente);
+    // The ticket's first login (inside the opening transaction): its state becomes "in uso" and,
+    // for a validity counted from the first login, its expiry is set. Later logins change
+    // nothing. Returns the ticket's expiry (invalid: none).
+    QDateTime accessoBiglietto(const RigaBiglietto& biglietto, const QDateTime& adesso);
+
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();
 
@@ -142,6 +151,7 @@ private:
     bool m_guasta = false; // a statement failed: reconnect before the next operation
     bool m_transazione = false;
     bool m_chiusurePresenti = false;     // ChiusureApplicate is known to exist
+    bool m_bigliettiPresenti = false;    // Biglietti is known to exist
     bool m_chiusureDaConfermare = false; // created in the open transaction
     bool m_daVerificare = false; // kept server connection, no statement sent yet in this operation
     // Statements prepared on the connection, by text. On the server they outlive the

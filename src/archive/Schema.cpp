@@ -1,6 +1,7 @@
 #include "archive/Schema.h"
 
 #include "archive/Archivio.h"
+#include "archive/Biglietti.h"
 #include "archive/Connessione.h"
 #include "archive/Motore.h"
 #include "archive/Valori.h"
@@ -70,11 +71,13 @@ QList<std::pair<QString, QString>> tabelleArchivio() {
             {QStringLiteral("ApplicazioniUtente"), QStringLiteral("IDApplicazioneUtente")},
             {QStringLiteral("TabPreferiti"), QString()},
             {QStringLiteral("Ricariche"), QStringLiteral("IDRicarica")},
-            {QStringLiteral("ChiusureApplicate"), QString()}};
+            {QStringLiteral("ChiusureApplicate"), QString()},
+            {QStringLiteral("Biglietti"), QStringLiteral("IDBiglietto")}};
 }
 
 bool tabellaFacoltativa(const QString& tabella) {
-    return tabella == QLatin1String("Ricariche") || tabella == QLatin1String("ChiusureApplicate");
+    return tabella == QLatin1String("Ricariche") || tabella == QLatin1String("ChiusureApplicate") ||
+           tabella == QLatin1String("Biglietti");
 }
 
 void creaIndiciRicerca(QSqlDatabase& db) {
@@ -97,6 +100,8 @@ void creaIndiciRicerca(QSqlDatabase& db) {
          "ApplicazioniUtente",
          {QStringLiteral("IDUtente")},
          nullptr},
+        {"IX_Biglietti_IDUtente", "Biglietti", {QStringLiteral("IDUtente")}, nullptr},
+        {"IX_Biglietti_Lotto", "Biglietti", {QStringLiteral("Lotto")}, nullptr},
     };
     for (const Indice& i : indici) {
         const QString tabella = QString::fromLatin1(i.tabella);
@@ -132,6 +137,7 @@ void creaTabelle(QSqlDatabase& db, bool senzaDati) {
         esegui(db, sql);
     esegui(db, tabellaRicariche(m));
     esegui(db, tabellaChiusureApplicate);
+    esegui(db, tabellaBiglietti(m));
     // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
     // peers and the client read as the browser.
     if (!senzaDati)

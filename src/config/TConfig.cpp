@@ -42,6 +42,7 @@ void TConfig::Carica() {
         ini.leggi(kVarie, QStringLiteral("NomeHostServer"), QStringLiteral("localhost"));
     DisconnectMinutes = leggiIntero(ini, kVarie, QStringLiteral("DisconnectMinutes"), 5);
     MinutiAvvisoCredito = leggiIntero(ini, kVarie, QStringLiteral("MinutiAvvisoCredito"), 5);
+    NomeNegozio = ini.leggi(kVarie, QStringLiteral("NomeNegozio"), QString());
 }
 
 QString TConfig::CodificaPassword(const QString& testo) const {

@@ -31,6 +31,8 @@ public:
     qint32 DisconnectMinutes = 5;
     // Minutes of prepaid credit left that bring up the warning; 0 or less: no warning.
     qint32 MinutiAvvisoCredito = 5;
+    // The shop's name, printed on the prepaid tickets; empty: none printed.
+    QString NomeNegozio;
 
     void Carica();
     QString CodificaPassword(const QString& testo) const;

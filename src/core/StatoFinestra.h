@@ -30,6 +30,8 @@ struct StatoFinestra {
     // settings by the owner (StatoSessione), never written there by anyone else.
     qint32 IDUtenteCorrente = 0;
     qint32 IDSessioneCorrente = 0;
+    // A prepaid ticket's expiry: the session ends when it comes (invalid: none).
+    QDateTime ScadenzaBiglietto;
 };
 
 // The open session's state as the window and the browsing part reach it (StatoSessione owns

@@ -85,6 +85,7 @@ void SessioneLogin::mostraAvviso() {
 
 void SessioneLogin::tentaAccesso(bool daPulsanteAccedi) {
     m_c.finestra.ImpostaFinestra(nullptr);
+    m_biglietto.reset();
     std::optional<RigaUtente> utente;
     try {
         m_c.archivio.apri();
@@ -135,6 +136,14 @@ bool SessioneLogin::accettabile(const RigaUtente& utente) {
         avvisa(Avviso::Tipo::Messaggio, testo(testi::utenteGiaConnesso));
         return false;
     }
+    // A prepaid ticket: a cancelled or expired one is refused before any session row exists.
+    m_biglietto = m_c.archivio.biglietto(utente.IDUtente);
+    if (m_biglietto) {
+        if (const auto rifiuto = rifiutoBiglietto(*m_biglietto, m_c.clock.adesso())) {
+            avvisa(Avviso::Tipo::Messaggio, *rifiuto, true);
+            return false;
+        }
+    }
     if (!m_c.config.NavigazioneGratis && m_s.ModalitaPrepagataUtente &&
         m_c.config.AddebitoAllaConnessione + 0.01 >= m_s.SaldoCorrente) {
         avvisa(Avviso::Tipo::Messaggio, testo(testi::creditoInsufficiente), true);
@@ -180,6 +189,10 @@ void SessioneLogin::apriSessione(const RigaUtente& utente, const QDateTime& ades
     m_s.SessionLog = voceLog(adesso, m_c.config.HomePage, m_c.regionali);
     m_c.sessione.ApriSessione(idSessione);
     m_c.finestra.svuotaCredenziali();
+
+    // The first login of a ticket starts its validity, in the same transaction as the row.
+    m_s.ScadenzaBiglietto =
+        m_biglietto ? m_c.archivio.accessoBiglietto(*m_biglietto, adesso) : QDateTime();
 
     m_c.restrizioni.ApplicaRestrizioniBrowser(utente.VisualizzaBarraIndirizzi);
     m_s.VisualizzaMenuIEUtente = utente.VisualizzaMenuIE;
@@ -233,6 +246,8 @@ void SessioneLogin::TimerAggiornaTimer() {
     const QDateTime adesso = m_c.clock.adesso();
     if (m_ultimoBattito.msecsTo(adesso) >= SessioneInCorso::intervalloBattitoMs)
         registraSessione(adesso);
+    if (bigliettoScaduto(adesso))
+        return;
     const qint64 trascorsi = s.InizioSessione.msecsTo(adesso);
     const QString durata = testoDurata(trascorsi, m_c.regionali);
     if (m_c.config.NavigazioneGratis) {
@@ -267,6 +282,19 @@ void SessioneLogin::TimerAggiornaTimer() {
             static_cast<qint64>(*inattivo) > static_cast<qint64>(m_c.config.DisconnectMinutes) * 60)
             Logout(true);
     }
+}
+
+// A ticket's validity bounds its sessions too: the one running when it ends is closed as an
+// exhausted credit is (row closed, time charged), with a message of its own. What is left on
+// the ticket stays in the archive, unusable.
+bool SessioneLogin::bigliettoScaduto(const QDateTime& adesso) {
+    if (!m_s.ScadenzaBiglietto.isValid() || adesso < m_s.ScadenzaBiglietto)
+        return false;
+    m_c.sessione.timerAggiorna().stop();
+    Logout(true);
+    m_c.finestra.portaInPrimoPiano();
+    m_c.messaggi.messageBox(testo(testi::bigliettoScadutoInSessione));
+    return true;
 }
 
 std::optional<unsigned> SessioneLogin::SecondiInattivita() const {
@@ -383,6 +411,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
 
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
+    s.ScadenzaBiglietto = QDateTime();
     m_c.sessione.timerAddebito().stop();
     m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)

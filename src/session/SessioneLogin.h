@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/Biglietti.h"
 #include "core/Parti.h"
 #include "session/AvvisoCredito.h"
 #include "session/GiornaleChiusure.h"
@@ -110,6 +111,8 @@ private:
     void tentaAccesso(bool daPulsanteAccedi);
     std::optional<RigaUtente> identifica(bool daPulsanteAccedi);
     bool accettabile(const RigaUtente& utente);
+    // Ends the session of a ticket whose validity has run out; true when it did.
+    bool bigliettoScaduto(const QDateTime& adesso);
     void apriSessione(const RigaUtente& utente, const QDateTime& adesso);
     void completaLogin();
     void applicaGiornaleAperto(const QString& tranne = {});
@@ -123,6 +126,7 @@ private:
     QDateTime m_ultimoBattito;         // last time the open session's record was written
     bool m_registroNonScritto = false; // its failure is reported once, not every tick
     std::optional<Avviso> m_avviso;
+    std::optional<RigaBiglietto> m_biglietto; // the prepaid ticket of the attempt's user
     GiornaleChiusure::OsservatorePassi m_passo;
     AvvisoCredito m_avvisoCredito{m_c.messaggi};
     const StatoServizio* m_servizio = nullptr;

@@ -18,6 +18,8 @@ inline constexpr const char* chiusaDalGestore =
     "La sessione corrente è stata terminata manualmente dall'amministratore.";
 inline constexpr const char* utenteNonPiuPresente =
     "L'utente della sessione non è più presente negli archivi. La sessione è stata chiusa.";
+inline constexpr const char* bigliettoScadutoInSessione =
+    "Il biglietto è scaduto, la sessione è stata disconnessa.";
 inline constexpr const char* addebitoInSospeso =
     "Archivi non raggiungibili: la chiusura della sessione sarà registrata appena possibile.";
 inline constexpr const char* fuoriServizio =

@@ -631,6 +631,96 @@ private slots:
                  QStringLiteral("0.0"));
     }
 
+    // A prepaid ticket made by the archive tool logs in at the whole client as any customer, is
+    // charged, and its session ends when its short validity does, with a message; the client
+    // goes on, logged out. (The refusals that follow are the session logic's tests.)
+    void bigliettoConValiditaBreve() {
+        ClientDiProva c;
+        QString login, password;
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            QProcess crea;
+            crea.start(binario("zentorival-archivio"),
+                       {"biglietti", "crea", c.archivi, "--quanti", "1", "--valore", "3",
+                        "--modello", "2", "--ore", "1"});
+            if (!crea.waitForFinished(60000) || crea.exitCode() != 0)
+                return false;
+            const QStringList righe = QString::fromUtf8(crea.readAllStandardOutput())
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            login = righe.value(1).section(QLatin1Char('\t'), 0, 0);
+            password = righe.value(1).section(QLatin1Char('\t'), 1, 1);
+            // A validity that ends within the test: until 40 seconds from now.
+            return !password.isEmpty() &&
+                   c.sql(QStringLiteral("update Biglietti set RegolaValidita = 'fino al', "
+                                        "Scadenza = strftime('%Y-%m-%d %H:%M:%S', 'now', "
+                                        "'localtime', '+40 seconds'); select changes()")) ==
+                       QStringLiteral("1");
+        }));
+        QVERIFY(c.accedi(m_display, login, password));
+        QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
+                                                       "SessioneAperta <> 0")),
+                                  QStringLiteral("1"), 90000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            cercaFinestra(m_display, QStringLiteral("Biglietto ") + login) != 0, 60000);
+        QCOMPARE(c.sql(QStringLiteral("select Stato, PrimoAccesso is not null from Biglietti")),
+                 QStringLiteral("in uso|1"));
+        // The validity ends: the session row is closed and the time charged.
+        QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
+                                                       "SessioneAperta = 0 and Fine is not "
+                                                       "null")),
+                                  QStringLiteral("1"), 120000);
+        const double saldo =
+            c.sql(QStringLiteral("select Saldo from Utenti where Login = '%1'").arg(login))
+                .toDouble();
+        QVERIFY2(saldo < 3.0 && saldo > 2.9, qPrintable(QString::number(saldo)));
+        const qint64 pid = c.explorer.processId();
+        unsigned long messaggio = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messaggio = cercaFinestra(m_display, "Zentorival Explorer", true, pid, true)) != 0,
+            60000);
+        chiediChiusura(m_display, messaggio);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cercaFinestra(m_display, "Zentorival Explorer", true, pid, true) == messaggio, false,
+            60000);
+
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni")), QStringLiteral("1"));
+        QCOMPARE(c.explorer.state(), QProcess::Running);
+    }
+
+    // A cancelled ticket is refused at the whole client with a plain message box (the
+    // application's title; wrong credentials would bring the "Attenzione" dialog) and no
+    // session row.
+    void bigliettoAnnullatoRifiutato() {
+        ClientDiProva c;
+        QString login, password;
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            QProcess crea;
+            crea.start(binario("zentorival-archivio"), {"biglietti", "crea", c.archivi, "--quanti",
+                                                        "1", "--valore", "3", "--modello", "2"});
+            if (!crea.waitForFinished(60000) || crea.exitCode() != 0)
+                return false;
+            const QString riga = QString::fromUtf8(crea.readAllStandardOutput())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .value(1);
+            login = riga.section(QLatin1Char('\t'), 0, 0);
+            password = riga.section(QLatin1Char('\t'), 1, 1);
+            QProcess annulla;
+            annulla.start(binario("zentorival-archivio"),
+                          {"biglietti", "annulla", c.archivi, login});
+            return annulla.waitForFinished(60000) && annulla.exitCode() == 0;
+        }));
+        QVERIFY(c.accedi(m_display, login, password));
+        const qint64 pid = c.explorer.processId();
+        unsigned long messaggio = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (messaggio = cercaFinestra(m_display, "Zentorival Explorer", true, pid, true)) != 0,
+            60000);
+        QCOMPARE(cercaFinestra(m_display, "Attenzione", true, pid, true), 0ul);
+        QCOMPARE(c.sql(QStringLiteral("select count(*) from Sessioni")), QStringLiteral("0"));
+        QCOMPARE(c.sql(QStringLiteral("select Stato, PrimoAccesso is null from Biglietti")),
+                 QStringLiteral("annullato|1"));
+        chiediChiusura(m_display, messaggio);
+    }
+
     // The client of the kiosk session dies during mario's session: the supervisor starts it
     // again, the login window and the locked desktop come back, the row is closed and charged
     // once (demo archive: 3,00 an hour, no connection fee), and a stop of the session ends both.

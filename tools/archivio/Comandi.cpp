@@ -1,5 +1,6 @@
 #include "Comandi.h"
 
+#include "Biglietti.h"
 #include "Copia.h"
 #include "Utenti.h"
 #include "archive/Aggiornamento.h"
@@ -238,7 +239,7 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
     const QString comando = argomenti.value(0);
     if (comando.isEmpty() || comando == QLatin1String("--help") || comando == QLatin1String("-h") ||
         comando == QLatin1String("aiuto")) {
-        (comando.isEmpty() ? err : out) << aiuto << aiutoUtente;
+        (comando.isEmpty() ? err : out) << aiuto << aiutoUtente << aiutoBiglietti;
         return comando.isEmpty() ? 2 : 0;
     }
     if (comando == QLatin1String("--version")) {
@@ -246,6 +247,12 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
         return 0;
     }
     try {
+        // "biglietti AZIONE CARTELLA ...": the action comes before the folder.
+        QString azione;
+        if (comando == QLatin1String("biglietti")) {
+            azione = argomenti.value(1);
+            argomenti.removeAt(1);
+        }
         const QString cartella = argomenti.value(1);
         if (cartella.isEmpty())
             throw ErroreUso("Manca la CARTELLA degli archivi");
@@ -273,6 +280,9 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
             numeroArgomenti(3);
             const IndirizzoArchivio sorgente = archivio();
             copiaArchivio(sorgente, indirizzo(argomenti[2], passwordDaInput, in), out);
+        } else if (comando == QLatin1String("biglietti")) {
+            Connessione c(archivio());
+            comandoBiglietti(azione, c.db(), argomenti.mid(2), out);
         } else if (comando == QLatin1String("utente")) {
             Connessione c(archivio());
             comandoUtente(c.db(), argomenti.mid(2), out, in);

@@ -1,10 +1,12 @@
 #include "tools/gestore/StazioneGestore.h"
 
 #include "archive/Aggiornamento.h"
+#include "config/TConfig.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "tools/gestore/SchedaImpostazioni.h"
 #include "tools/gestore/SchedaPostazioni.h"
+#include "tools/gestore/schede/SchedaBiglietti.h"
 #include "tools/gestore/schede/SchedaClienti.h"
 #include "tools/gestore/schede/SchedaPreferiti.h"
 #include "tools/gestore/schede/SchedaProgrammi.h"
@@ -28,7 +30,13 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
       m_azioni(m_registro, &m_archivioPostazioni, m_s.messaggi, m_s.regionali, m_s.clock),
       m_avvisi(m_registro, config, m_s.clock, m_s.regionali),
       m_modificaImpostazioni(config, m_s.messaggi, m_s.regionali), m_storico(m_archivio, m_s.clock),
-      m_programmi(m_archivio), m_preferiti(m_archivio) {
+      m_programmi(m_archivio), m_preferiti(m_archivio),
+      m_biglietti(
+          m_archivio, m_s.clock,
+          [&config] {
+              return gestore::Tariffa{config.CostoOrario, config.AddebitoAllaConnessione};
+          },
+          m_s.nomeComputer) {
     try {
         AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
         m_archivio.apri();
@@ -57,6 +65,10 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
                               QStringLiteral("Programmi"));
     m_finestra.aggiungiScheda(new gestore::SchedaPreferiti(m_preferiti, m_s.messaggi),
                               QStringLiteral("Preferiti"));
+    m_finestra.aggiungiScheda(
+        new gestore::SchedaBiglietti(m_biglietti, m_s.messaggi,
+                                     [&config] { return config.NomeNegozio; }),
+        QStringLiteral("Biglietti"));
     m_finestra.aggiungiScheda(new SchedaImpostazioni(m_modificaImpostazioni),
                               QStringLiteral("Impostazioni"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/Archivio.h"
+#include "gestore/archivio/BigliettiGestore.h"
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
@@ -65,6 +66,7 @@ private:
     gestore::StoricoSessioni m_storico;
     gestore::Programmi m_programmi;
     gestore::PreferitiGestore m_preferiti;
+    gestore::BigliettiGestore m_biglietti;
     // Last, so that the forms go before the logic they work on.
     FinestraGestore m_finestra;
 };

@@ -33,6 +33,11 @@ public:
     // Runs a prepared statement; throws ErroreArchivio with the driver's text.
     void esegui(QSqlQuery& query);
     bool tabellaPresente(const QString& tabella);
+    // The connection itself, for archive functions that run their own transaction. A failure
+    // there must go through guasta().
+    QSqlDatabase& db() { return m_db; }
+    // After a failed statement: the next operation opens a fresh connection.
+    void guasta() { m_db.close(); }
 
 private:
     Archivio& m_archivio;
