@@ -44,13 +44,13 @@ SchedaBiglietti::SchedaBiglietti(BigliettiGestore& biglietti, IMessaggi& messagg
         };
     if (!m_stampante)
         m_stampante = [this](const std::function<void(QPagedPaintDevice&)>& disegna) {
-            QPrinter stampante(QPrinter::HighResolution);
-            stampante.setPageSize(QPageSize(QPageSize::A4));
-            QPrintDialog dialogo(&stampante, this);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            QPrintDialog dialogo(&printer, this);
             dialogo.setWindowTitle(QStringLiteral("Stampa dei biglietti"));
             if (dialogo.exec() != QDialog::Accepted)
                 return false;
-            disegna(stampante);
+            disegna(printer);
             return true;
         };
 
