@@ -37,6 +37,7 @@ TestiImpostazioni testiNuovi() {
     t.minutiAvvisoCredito = QStringLiteral("0");
     t.homePage = QStringLiteral("https://www.example.org/benvenuti");
     t.nomeHostServer = QStringLiteral("192.168.1.10");
+    t.nomeNegozio = QStringLiteral("  Internet Point Città  ");
     return t;
 }
 
@@ -104,6 +105,9 @@ void TestImpostazioniGestore::letturaDellaPostazione_data() {
     QTest::newRow("NomeHostServer") << "NomeHostServer"
                                     << "192.168.1.10"
                                     << "192.168.1.10";
+    QTest::newRow("NomeNegozio") << "NomeNegozio"
+                                 << "Internet Point Città"
+                                 << "Internet Point Città";
 }
 
 void TestImpostazioniGestore::letturaDellaPostazione() {
@@ -128,7 +132,8 @@ void TestImpostazioniGestore::letturaDellaPostazione() {
         {QStringLiteral("DisconnectMinutes"), QString::number(c.DisconnectMinutes)},
         {QStringLiteral("MinutiAvvisoCredito"), QString::number(c.MinutiAvvisoCredito)},
         {QStringLiteral("HomePage"), c.HomePage},
-        {QStringLiteral("NomeHostServer"), c.NomeHostServer}};
+        {QStringLiteral("NomeHostServer"), c.NomeHostServer},
+        {QStringLiteral("NomeNegozio"), c.NomeNegozio}};
     QCOMPARE(campi.value(chiave), letto);
 }
 
@@ -214,6 +219,11 @@ void TestImpostazioniGestore::valoriRifiutati_data() {
         << "pc gestore"
         << QStringLiteral("Computer del gestore non valido: scrivere un nome o un indirizzo "
                           "senza spazi, ad esempio gestore o 192.168.1.10.");
+    QTest::newRow("negozio su due righe")
+        << "nomeNegozio"
+        << "Bar\r\nAdminPassword=00"
+        << QStringLiteral("Nome del negozio non valido: scrivere al più 80 caratteri su una "
+                          "sola riga.");
     QTest::newRow("password diverse")
         << "confermaPassword"
         << "altra"
@@ -249,6 +259,8 @@ void TestImpostazioniGestore::valoriRifiutati() {
         t.homePage = valore;
     else if (campo == QLatin1String("nomeHostServer"))
         t.nomeHostServer = valore;
+    else if (campo == QLatin1String("nomeNegozio"))
+        t.nomeNegozio = valore;
     else if (campo == QLatin1String("confermaPassword"))
         t.confermaPassword = valore;
     else

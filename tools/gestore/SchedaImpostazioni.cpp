@@ -36,6 +36,8 @@ SchedaImpostazioni::SchedaImpostazioni(ModificaImpostazioni& modifica, QWidget* 
                    nuovoCampo("teDisconnectMinutes"));
     modulo->addRow(QStringLiteral("Pagina iniziale:"), nuovoCampo("teHomePage"));
     modulo->addRow(QStringLiteral("Computer del gestore:"), nuovoCampo("teNomeHostServer"));
+    modulo->addRow(QStringLiteral("Nome del negozio (sui biglietti):"),
+                   nuovoCampo("teNomeNegozio"));
     QLineEdit* nuova = nuovoCampo("teNuovaPassword");
     QLineEdit* conferma = nuovoCampo("teConfermaPassword");
     for (QLineEdit* p : {nuova, conferma}) {
@@ -94,6 +96,7 @@ void SchedaImpostazioni::ricarica() {
     campo("teMinutiAvvisoCredito")->setText(t.minutiAvvisoCredito);
     campo("teHomePage")->setText(t.homePage);
     campo("teNomeHostServer")->setText(t.nomeHostServer);
+    campo("teNomeNegozio")->setText(t.nomeNegozio);
     campo("teNuovaPassword")->clear();
     campo("teConfermaPassword")->clear();
 }
@@ -108,6 +111,7 @@ bool SchedaImpostazioni::salva() {
     t.minutiAvvisoCredito = campo("teMinutiAvvisoCredito")->text();
     t.homePage = campo("teHomePage")->text();
     t.nomeHostServer = campo("teNomeHostServer")->text();
+    t.nomeNegozio = campo("teNomeNegozio")->text();
     t.nuovaPassword = campo("teNuovaPassword")->text();
     t.confermaPassword = campo("teConfermaPassword")->text();
     if (!m_modifica.salva(t)) {

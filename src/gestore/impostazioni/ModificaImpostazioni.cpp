@@ -50,6 +50,7 @@ TestiImpostazioni ModificaImpostazioni::testi() const {
     t.minutiAvvisoCredito = QString::number(m_config.MinutiAvvisoCredito);
     t.homePage = m_config.HomePage;
     t.nomeHostServer = m_config.NomeHostServer;
+    t.nomeNegozio = m_config.NomeNegozio;
     return t;
 }
 
@@ -101,6 +102,10 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     if (!host.match(nomeHost).hasMatch())
         return errore(QStringLiteral("Computer del gestore non valido: scrivere un nome o un "
                                      "indirizzo senza spazi, ad esempio gestore o 192.168.1.10."));
+    const QString negozio = t.nomeNegozio.trimmed();
+    if (!suUnaRiga(negozio) || negozio.size() > 80)
+        return errore(QStringLiteral("Nome del negozio non valido: scrivere al più 80 caratteri "
+                                     "su una sola riga."));
     const bool cambiaPassword = !t.nuovaPassword.isEmpty() || !t.confermaPassword.isEmpty();
     if (cambiaPassword) {
         if (t.nuovaPassword != t.confermaPassword)
@@ -125,6 +130,7 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     ini.scrivi(kVarie, QStringLiteral("AddebitoAllaConnessione"), decimaleInTesto(*addebito, dec));
     ini.scrivi(kVarie, QStringLiteral("HomePage"), homePage);
     ini.scrivi(kVarie, QStringLiteral("NomeHostServer"), nomeHost);
+    ini.scrivi(kVarie, QStringLiteral("NomeNegozio"), negozio);
     ini.scrivi(kVarie, QStringLiteral("DisconnectMinutes"), QString::number(*inattivita));
     ini.scrivi(kVarie, QStringLiteral("MinutiAvvisoCredito"), QString::number(*avviso));
     if (cambiaPassword)

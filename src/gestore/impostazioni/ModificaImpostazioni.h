@@ -19,6 +19,7 @@ struct TestiImpostazioni {
     QString minutiAvvisoCredito;
     QString homePage;
     QString nomeHostServer;
+    QString nomeNegozio; // printed on the tickets; may be empty
     QString nuovaPassword;
     QString confermaPassword;
 };
