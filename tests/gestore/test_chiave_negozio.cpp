@@ -11,6 +11,7 @@
 #include "finti/FakeMessaggi.h"
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSchedaRete.h"
+#include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
@@ -276,6 +277,20 @@ void TestChiaveNegozio::postazioneSenzaChiaveNonVerificata() {
     QVERIFY(!m_registro->inviaCredito(n, 2.5));
     QVERIFY(!m_registro->inviaChiusura(n));
     QVERIFY(!m_registro->inviaNuovo(n, Servizio{true}));
+    // At the desk each command says why, before any question or any change to the archive.
+    AzioniPostazioni azioni(*m_registro, nullptr, m_messaggi, m_regionali, m_clock);
+    const QString perche =
+        QStringLiteral("La postazione %1 non è verificata: non ha provato la "
+                       "chiave del negozio, e non le si manda nulla.")
+            .arg(prima().nomeComputer.isEmpty() ? prima().indirizzo : prima().nomeComputer);
+    QVERIFY(!azioni.chiudiSessione(n));
+    QVERIFY(!azioni.aggiungiCredito(n, QStringLiteral("2,50")));
+    QVERIFY(!azioni.impostaServizio(n, true));
+    QVERIFY(!azioni.spegni(n, false));
+    QCOMPARE(m_messaggi.voci.size(), size_t(4));
+    for (const auto& voce : m_messaggi.voci)
+        QCOMPARE(voce.testo, perche);
+    m_messaggi.voci.clear();
     m_clock.avanzaMs(5000);
     m_registro->verifica();
     QTest::qWait(300);
