@@ -177,6 +177,8 @@ int avviaClient(int argc, char* argv[]) {
     SchedaReteQt schedaRete;
     collegamento.impostaIdentita(
         {sistema.nomeComputer(), QStringLiteral(ZT_VERSIONE), &schedaRete});
+    // With the shop key it obeys only a station that proves the same key.
+    collegamento.impostaChiave(installazione.chiaveNegozio);
     CollegamentoFinestra collegamentoFinestra(collegamento);
     // The desk's out-of-service state outlives the client; switching off goes through logind.
     StatoServizio statoServizio(

@@ -133,6 +133,15 @@ Installazione Installazione::carica(const QString& percorso) {
                                 "essere di tre byte in esadecimale, ad esempio A5C3E1 (file %1).")
                      .arg(percorso));
     s.codiceAccessoCarta = QByteArray::fromHex(codice.toLatin1());
+    const QString chiave = ini.leggi(kSez, QStringLiteral("ChiaveNegozio"), QString()).trimmed();
+    if (!chiave.isEmpty()) {
+        if (!fattaDi(chiave, 64, esadecimale))
+            fallisci(QStringLiteral("Impostazioni di installazione non valide: ChiaveNegozio deve "
+                                    "essere di 64 cifre esadecimali, come la stampa "
+                                    "zentorival-archivio chiave-negozio (file %1).")
+                         .arg(percorso));
+        s.chiaveNegozio = QByteArray::fromHex(chiave.toLatin1());
+    }
 
     s.versioneWindows = leggiIntero(ini, kPiatt, QStringLiteral("VersioneWindows"), 6);
     s.radiceRete = ini.leggi(kPiatt, QStringLiteral("RadiceRete"), s.radiceRete);

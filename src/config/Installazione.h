@@ -39,6 +39,10 @@ struct Installazione {
     QString passwordPredefinita;
     QString chiaveCodifica;        // 28 letters or digits
     QByteArray codiceAccessoCarta; // three bytes
+    // The shop's key for the manager link (ChiaveNegozio, 64 hexadecimal digits: 32 bytes); the
+    // same on every workstation and on the desk. Empty: the link speaks without proofs, as the
+    // older programs do. Kept here, never in the shared settings file.
+    QByteArray chiaveNegozio;
     // [Piattaforma]
     int versioneWindows = 6;
     QString radiceRete = QStringLiteral("/net");

@@ -19,6 +19,9 @@ constexpr qint32 tipoAvviso = 104;
 constexpr qint32 tipoServizio = 105;
 constexpr qint32 tipoSpegni = 106;
 constexpr qint32 tipoRiavvia = 107;
+constexpr qint32 tipoProva = 108;
+constexpr qint32 tipoConferma = 109;
+constexpr qint32 tipoFirmato = 110;
 
 // Longest name, version or address kept from a workstation's identity.
 constexpr qsizetype massimoIdentita = 64;
@@ -69,7 +72,14 @@ struct Tipo {
     qint32 operator()(const Avviso&) const { return tipoAvviso; }
     qint32 operator()(const Servizio&) const { return tipoServizio; }
     qint32 operator()(const Spegnimento& m) const { return m.riavvio ? tipoRiavvia : tipoSpegni; }
+    qint32 operator()(const Prova&) const { return tipoProva; }
+    qint32 operator()(const Conferma&) const { return tipoConferma; }
+    qint32 operator()(const Firmato&) const { return tipoFirmato; }
 };
+
+QString esa(const QByteArray& byte) {
+    return QString::fromLatin1(byte.toHex().toUpper());
+}
 
 // The further lines of each message after its type line.
 struct Campi {
@@ -78,7 +88,21 @@ struct Campi {
         return {riga(nomeValore, importoInTesto(m.importo, separatore))};
     }
     QStringList operator()(const Presentazione& m) const {
-        return {riga(nomeVersione, QString::number(m.versione))};
+        QStringList esito{riga(nomeVersione, QString::number(m.versione))};
+        if (!m.sfida.isEmpty()) // without a key, the older announcement's bytes
+            esito << riga(nomeSfida, esa(m.sfida));
+        return esito;
+    }
+    QStringList operator()(const Prova& m) const {
+        return {riga(nomeRisposta, esa(m.risposta)), riga(nomeSfida, esa(m.sfida))};
+    }
+    QStringList operator()(const Conferma& m) const {
+        return {riga(nomeRisposta, esa(m.risposta))};
+    }
+    QStringList operator()(const Firmato& m) const {
+        return {riga(nomeContatore, QString::number(m.contatore)),
+                riga(nomeContenuto, QString::fromLatin1(m.contenuto.toBase64())),
+                riga(nomeFirma, esa(m.firma))};
     }
     QStringList operator()(const Identita& m) const {
         return {
@@ -107,6 +131,46 @@ std::optional<bool> indicatore(const QStringList& righe, QStringView nome) {
     return std::nullopt;
 }
 
+// Exactly `n` bytes written as hexadecimal digits; nothing otherwise.
+std::optional<QByteArray> byteEsadecimali(const std::optional<QString>& testo, qsizetype n) {
+    if (!testo || testo->size() != 2 * n)
+        return std::nullopt;
+    for (const QChar c : *testo) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(testo->toLatin1());
+}
+
+// A counter: decimal digits only, from 1.
+std::optional<quint64> contatore(const std::optional<QString>& testo) {
+    if (!testo || testo->isEmpty() || testo->size() > 20)
+        return std::nullopt;
+    for (const QChar c : *testo) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const quint64 n = testo->toULongLong(&ok, 10);
+    if (!ok || n == 0)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<Messaggio> leggiFirmato(const QStringList& righe) {
+    const auto numero = contatore(valore(righe, nomeContatore));
+    const auto firma = byteEsadecimali(valore(righe, nomeFirma), lunghezzaFirma);
+    const auto contenuto = valore(righe, nomeContenuto);
+    if (!numero || !firma || !contenuto)
+        return std::nullopt;
+    const auto byte = QByteArray::fromBase64Encoding(contenuto->toLatin1(),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
+    if (!byte || byte.decoded.isEmpty())
+        return std::nullopt;
+    return Firmato{*numero, byte.decoded, *firma};
+}
+
 // The new messages: a malformed one is ignored, never shown to the customer.
 std::optional<Messaggio> leggiNuovo(qint32 tipo, const QStringList& righe) {
     switch (tipo) {
@@ -114,8 +178,30 @@ std::optional<Messaggio> leggiNuovo(qint32 tipo, const QStringList& righe) {
         const auto versione = testoInIntero(valore(righe, nomeVersione).value_or(QString()));
         if (!versione || *versione < 1)
             return std::nullopt;
-        return Presentazione{*versione};
+        // An older station sends no challenge; a malformed one makes no announcement.
+        const auto sfida = valore(righe, nomeSfida);
+        if (!sfida)
+            return Presentazione{*versione, {}};
+        const auto byte = byteEsadecimali(sfida, lunghezzaSfida);
+        if (!byte)
+            return std::nullopt;
+        return Presentazione{*versione, *byte};
     }
+    case tipoProva: {
+        const auto risposta = byteEsadecimali(valore(righe, nomeRisposta), lunghezzaFirma);
+        const auto sfida = byteEsadecimali(valore(righe, nomeSfida), lunghezzaSfida);
+        if (!risposta || !sfida)
+            return std::nullopt;
+        return Prova{*risposta, *sfida};
+    }
+    case tipoConferma: {
+        const auto risposta = byteEsadecimali(valore(righe, nomeRisposta), lunghezzaFirma);
+        if (!risposta)
+            return std::nullopt;
+        return Conferma{*risposta};
+    }
+    case tipoFirmato:
+        return leggiFirmato(righe);
     case tipoIdentita: {
         const auto computer = valore(righe, nomeComputer);
         if (!computer || computer->isEmpty())
@@ -204,6 +290,12 @@ QList<QStringView> righeRichieste(qint32 tipo) {
         return {nomeTesto, nomeSecondi};
     case tipoServizio:
         return {nomeStato};
+    case tipoProva:
+        return {nomeRisposta, nomeSfida};
+    case tipoConferma:
+        return {nomeRisposta};
+    case tipoFirmato:
+        return {nomeContatore, nomeContenuto, nomeFirma};
     default:
         return {};
     }

@@ -48,8 +48,12 @@ struct AltroTipo {
 
 // Manager to workstation, first thing on a connection: a station that knows the messages below
 // (TipoMessaggio=100, "Versione" = the handshake's version, 1).
+//
+// A station that holds the shop key adds "Sfida": 32 fresh random bytes in hexadecimal, for the
+// workstation's proof (see Prova); without a key the announcement is exactly the older one.
 struct Presentazione {
     qint32 versione = 1;
+    QByteArray sfida; // raw bytes; empty: the station has no key
     bool operator==(const Presentazione&) const = default;
 };
 // Workstation to manager, in answer to a Presentazione: who it is (TipoMessaggio=101,
@@ -89,8 +93,35 @@ struct Spegnimento {
     bool operator==(const Spegnimento&) const = default;
 };
 
-using Messaggio = std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo, Presentazione,
-                               Identita, Verifica, Presente, Avviso, Servizio, Spegnimento>;
+// The shop key's handshake and tags (link/Firma.h): only between a station and a workstation that
+// both hold a key; older peers ignore these types like any unknown one.
+
+// Workstation to station, in answer to a Presentazione with a Sfida (TipoMessaggio=108):
+// "Risposta" = its proof over both challenges, "Sfida" = its own fresh challenge.
+struct Prova {
+    QByteArray risposta;
+    QByteArray sfida;
+    bool operator==(const Prova&) const = default;
+};
+// Station to workstation, in answer to a right Prova (TipoMessaggio=109): "Risposta" = the
+// station's proof over both challenges.
+struct Conferma {
+    QByteArray risposta;
+    bool operator==(const Conferma&) const = default;
+};
+// Either way, after both proofs: one message of the types above with its tag (TipoMessaggio=110,
+// "Contatore" = 1, 2, ... per direction and connection, "Contenuto" = the message's exact bytes
+// in Base64, "Firma" = the tag).
+struct Firmato {
+    quint64 contatore = 0;
+    QByteArray contenuto;
+    QByteArray firma;
+    bool operator==(const Firmato&) const = default;
+};
+
+using Messaggio =
+    std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo, Presentazione, Identita,
+                 Verifica, Presente, Avviso, Servizio, Spegnimento, Prova, Conferma, Firmato>;
 
 // What one received request says.
 struct Lettura {
@@ -128,6 +159,14 @@ inline constexpr QStringView nomeFuoriServizio = u"FuoriServizio";
 inline constexpr QStringView nomeTesto = u"Testo";
 inline constexpr QStringView nomeSecondi = u"Secondi";
 inline constexpr QStringView nomeStato = u"Stato";
+inline constexpr QStringView nomeSfida = u"Sfida";
+inline constexpr QStringView nomeRisposta = u"Risposta";
+inline constexpr QStringView nomeContatore = u"Contatore";
+inline constexpr QStringView nomeContenuto = u"Contenuto";
+inline constexpr QStringView nomeFirma = u"Firma";
+// Bytes of a challenge, of a proof and of a tag.
+inline constexpr qsizetype lunghezzaSfida = 32;
+inline constexpr qsizetype lunghezzaFirma = 32;
 
 // The lines a request of this type must hold before it is complete (a credit waits for its
 // "Valore"); none for types without further lines and for unknown ones.

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstdio>
 
 namespace zt {
 
@@ -25,7 +26,10 @@ CollegamentoGestore::CollegamentoGestore(QString host, IMessaggi& messaggi,
                                          const CodePage& codePage, quint16 porta, QObject* parent)
     : QObject(parent), m_host(std::move(host)), m_porta(porta), m_messaggi(messaggi),
       m_regionali(regionali), m_codePage(codePage), m_timer(new QTimer(this)),
-      m_ricevitore(codePage) {
+      m_ricevitore(codePage), m_registro([](const QString& riga) {
+          std::fprintf(stderr, "zentorival-explorer: %s\n", riga.toLocal8Bit().constData());
+          std::fflush(stderr);
+      }) {
     m_timer->setInterval(intervalloRiconnessione);
     connect(m_timer, &QTimer::timeout, this, &CollegamentoGestore::TimerSocketConnTimer);
 }
@@ -91,6 +95,9 @@ void CollegamentoGestore::nuovoCollegamento() {
     // Each connection starts as with an older manager, until its station announces itself.
     m_ricevitore.azzera();
     m_presentata = false;
+    m_sfidaStazione.clear();
+    m_sfidaPostazione.clear();
+    m_canale.reset();
 }
 
 void CollegamentoGestore::ClientSocketRead() {
@@ -109,12 +116,42 @@ void CollegamentoGestore::ClientSocketRead() {
 void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
     const auto lettura = collegamento::leggiRichiesta(righe, m_regionali.separatoreDecimale());
     if (!lettura.errore.isEmpty()) {
+        if (!m_chiave.isEmpty()) {
+            rifiuta(QStringLiteral("comando non verificato ignorato (%1)").arg(lettura.errore));
+            return;
+        }
         m_messaggi.erroreGenerale(lettura.errore);
         return;
     }
     if (!lettura.messaggio)
         return;
     const collegamento::Messaggio& m = *lettura.messaggio;
+    if (m_chiave.isEmpty()) {
+        esegui(m);
+        return;
+    }
+    // With the key: only the handshake and tagged messages are read; nothing else is obeyed.
+    if (const auto* presentazione = std::get_if<collegamento::Presentazione>(&m)) {
+        if (presentazione->sfida.isEmpty())
+            rifiuta(QStringLiteral("la stazione non ha la chiave del negozio: i suoi comandi "
+                                   "saranno ignorati"));
+        else
+            presentatiConChiave(presentazione->sfida);
+    } else if (const auto* c = std::get_if<collegamento::Conferma>(&m)) {
+        conferma(*c);
+    } else if (const auto* f = std::get_if<collegamento::Firmato>(&m)) {
+        firmato(*f);
+    } else if (!std::holds_alternative<collegamento::AltroTipo>(m) &&
+               !std::holds_alternative<collegamento::Login>(m) &&
+               !std::holds_alternative<collegamento::Logout>(m)) {
+        rifiuta(QStringLiteral("comando non verificato ignorato (TipoMessaggio=%1)")
+                    .arg(collegamento::righe(m, m_regionali.separatoreDecimale())
+                             .first()
+                             .section(QLatin1Char('='), 1)));
+    }
+}
+
+void CollegamentoGestore::esegui(const collegamento::Messaggio& m) {
     if (std::holds_alternative<collegamento::Presentazione>(m)) {
         presentati();
         return;
@@ -148,6 +185,68 @@ void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
         m_destinatario->aggiungiCredito(credito->importo);
 }
 
+void CollegamentoGestore::rifiuta(const QString& perche) {
+    if (m_registro)
+        m_registro(QStringLiteral("collegamento con la stazione: %1").arg(perche));
+}
+
+void CollegamentoGestore::presentatiConChiave(const QByteArray& sfidaStazione) {
+    if (m_identita.computer.isEmpty() || !connesso())
+        return;
+    // A second announcement on the same connection starts the proof over.
+    m_canale.reset();
+    m_presentata = false;
+    m_sfidaStazione = sfidaStazione;
+    m_sfidaPostazione = collegamento::nuovaSfida();
+    invia(collegamento::Prova{collegamento::prova(m_chiave, collegamento::Verso::DallaPostazione,
+                                                  m_sfidaStazione, m_sfidaPostazione),
+                              m_sfidaPostazione});
+}
+
+void CollegamentoGestore::conferma(const collegamento::Conferma& c) {
+    if (m_sfidaPostazione.isEmpty() || m_canale) {
+        rifiuta(QStringLiteral("conferma della stazione non attesa, ignorata"));
+        return;
+    }
+    const QByteArray attesa = collegamento::prova(m_chiave, collegamento::Verso::DallaStazione,
+                                                  m_sfidaStazione, m_sfidaPostazione);
+    if (!collegamento::ugualiInTempoCostante(attesa, c.risposta)) {
+        m_sfidaPostazione.clear();
+        rifiuta(QStringLiteral("la stazione non ha provato la chiave del negozio: i suoi comandi "
+                               "saranno ignorati"));
+        return;
+    }
+    m_canale.emplace(m_chiave, m_sfidaStazione, m_sfidaPostazione,
+                     collegamento::Verso::DallaPostazione);
+    presentati();
+}
+
+void CollegamentoGestore::firmato(const collegamento::Firmato& f) {
+    if (!m_canale) {
+        rifiuta(QStringLiteral("messaggio firmato prima della prova della stazione, ignorato"));
+        return;
+    }
+    switch (m_canale->apri(f)) {
+    case collegamento::CanaleFirmato::Esito::FirmaErrata:
+        rifiuta(QStringLiteral("messaggio con una firma errata ignorato (contatore %1)")
+                    .arg(f.contatore));
+        return;
+    case collegamento::CanaleFirmato::Esito::FuoriOrdine:
+        rifiuta(QStringLiteral("messaggio ripetuto o fuori ordine ignorato (contatore %1)")
+                    .arg(f.contatore));
+        return;
+    case collegamento::CanaleFirmato::Esito::Valido:
+        break;
+    }
+    const auto m =
+        collegamento::contenutoFirmato(f.contenuto, m_regionali.separatoreDecimale(), m_codePage);
+    if (!m) {
+        rifiuta(QStringLiteral("messaggio firmato illeggibile ignorato"));
+        return;
+    }
+    esegui(*m);
+}
+
 void CollegamentoGestore::presentati() {
     if (m_identita.computer.isEmpty() || !connesso())
         return;
@@ -162,8 +261,12 @@ void CollegamentoGestore::presentati() {
 void CollegamentoGestore::invia(const collegamento::Messaggio& messaggio) {
     if (!connesso())
         return;
-    m_socket->write(
-        collegamento::codifica(messaggio, m_regionali.separatoreDecimale(), m_codePage));
+    const QByteArray byte =
+        collegamento::codifica(messaggio, m_regionali.separatoreDecimale(), m_codePage);
+    // Once proven, everything this end says is tagged.
+    m_socket->write(m_canale ? collegamento::codifica(m_canale->sigilla(byte),
+                                                      m_regionali.separatoreDecimale(), m_codePage)
+                             : byte);
 }
 
 void CollegamentoGestore::InviaMessaggio(const QString& riga) {
@@ -175,6 +278,10 @@ void CollegamentoGestore::InviaMessaggio(const QString& riga) {
 void CollegamentoGestore::NotificaConnessione(bool connesso) {
     const collegamento::Messaggio annuncio =
         connesso ? collegamento::Messaggio{collegamento::Login{}} : collegamento::Logout{};
+    if (m_canale) {
+        invia(annuncio);
+        return;
+    }
     for (const QString& riga : collegamento::righe(annuncio, m_regionali.separatoreDecimale()))
         InviaMessaggio(riga);
 }

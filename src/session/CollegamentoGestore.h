@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/Parti.h"
+#include "link/Firma.h"
 #include "link/Protocollo.h"
 #include "link/RicevitoreRichieste.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QTcpSocket;
 class QTimer;
@@ -27,6 +30,13 @@ class ISchedaRete;
 // A station that announces itself (Presentazione) gets this workstation's identity and answers
 // to its keep-alives, and may send the newer commands; until then, and with every older
 // manager, the link sends exactly the login and logout lines and nothing else.
+//
+// With the shop key set the workstation obeys only a station that proves it holds the same key:
+// it answers a Presentazione that carries a challenge with its own proof and challenge, waits for
+// the station's proof, and from then on takes and sends only tagged messages (link/Firma.h).
+// Every command that is not proven so (from a station without the key, from the console manager,
+// from any other program, a replayed or altered one) is ignored and written to the log; its
+// login and logout notices to such a peer stay the older lines.
 class CollegamentoGestore final : public QObject, public INotifiche {
     Q_OBJECT
 public:
@@ -54,6 +64,15 @@ public:
     void impostaStazione(IComandiStazione* stazione) { m_stazione = stazione; }
     // Whether the station on the other end has announced itself on this connection.
     bool stazionePresentata() const { return m_presentata; }
+    // The shop key (ChiaveNegozio); empty: no proofs, the older behaviour exactly.
+    void impostaChiave(QByteArray chiave) { m_chiave = std::move(chiave); }
+    // Whether the station proved the shop key on this connection.
+    bool stazioneVerificata() const { return m_canale.has_value(); }
+    // Where the link writes what it refuses (one Italian line each; never a key or a tag).
+    // Standard error unless set.
+    void impostaRegistro(std::function<void(const QString&)> registro) {
+        m_registro = std::move(registro);
+    }
 
     // Creates the socket and wires its events.
     void AllocaSocket();
@@ -77,6 +96,11 @@ private:
     void nuovoCollegamento();
     void invia(const collegamento::Messaggio& messaggio);
     void presentati();
+    void presentatiConChiave(const QByteArray& sfidaStazione);
+    void conferma(const collegamento::Conferma& conferma);
+    void firmato(const collegamento::Firmato& firmato);
+    void esegui(const collegamento::Messaggio& m);
+    void rifiuta(const QString& perche);
 
     QString m_host;
     quint16 m_porta;
@@ -91,6 +115,11 @@ private:
     QTimer* m_timer = nullptr;
     collegamento::RicevitoreRichieste m_ricevitore;
     bool m_leggendo = false; // inside ClientSocketRead
+    QByteArray m_chiave;
+    QByteArray m_sfidaStazione;   // of this connection's announcement, with a key
+    QByteArray m_sfidaPostazione; // ours, sent in the Prova
+    std::optional<collegamento::CanaleFirmato> m_canale; // once the station proved the key
+    std::function<void(const QString&)> m_registro;
 };
 
 } // namespace zt

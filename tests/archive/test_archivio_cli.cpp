@@ -50,6 +50,7 @@ private slots:
     void utenteAggiuntoPoiCambiato();
     void aggiornaUnArchivioVecchio();
     void copiaDaSqliteAPostgresqlERitorno();
+    void chiaveNegozioNuovaOgniVolta();
     void errori_data();
     void errori();
 
@@ -219,6 +220,19 @@ void TestArchivioCli::copiaDaSqliteAPostgresqlERitorno() {
     QVERIFY(chiara.err.contains(QStringLiteral("--password-stdin")));
 }
 
+// One line for the installation file, 32 bytes in hexadecimal, different every time.
+void TestArchivioCli::chiaveNegozioNuovaOgniVolta() {
+    const Esito prima = archivio({QStringLiteral("chiave-negozio")});
+    const Esito seconda = archivio({QStringLiteral("chiave-negozio")});
+    QCOMPARE(prima.codice, 0);
+    QCOMPARE(seconda.codice, 0);
+    const QRegularExpression forma(QStringLiteral("^ChiaveNegozio=[0-9A-F]{64}\\n$"));
+    QVERIFY2(forma.match(prima.out).hasMatch(), qPrintable(prima.out));
+    QVERIFY2(forma.match(seconda.out).hasMatch(), qPrintable(seconda.out));
+    QVERIFY(prima.out != seconda.out);
+    QCOMPARE(prima.err, QString());
+}
+
 void TestArchivioCli::errori_data() {
     QTest::addColumn<QStringList>("argomenti"); // "@" stands for the archive folder
     QTest::addColumn<bool>("conArchivio");
@@ -244,6 +258,9 @@ void TestArchivioCli::errori_data() {
         << "--prepagato vuole 0 o 1";
     QTest::newRow("utente senza id né login")
         << QStringList{"utente", "@", "--nome", "a"} << true << 1 << "Indicare --id o --login";
+    QTest::newRow("chiave del negozio con argomenti")
+        << QStringList{"chiave-negozio", "@"} << true << 2
+        << "Numero di argomenti errato per chiave-negozio";
     QTest::newRow("id utente zero")
         << QStringList{"utente", "@", "--id", "0"} << true << 1 << "--id vuole un numero";
 }

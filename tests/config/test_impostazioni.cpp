@@ -244,6 +244,15 @@ void TestImpostazioni::installazione_data() {
         << "0 o un numero da 1 a 65535";
     QTest::newRow("sicurezza sconosciuta") << buono + "[Archivio]\nSicurezza=disable\n"
                                            << "prefer, require o verify-full";
+    const QByteArray chiave(
+        "ChiaveNegozio=00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF\n");
+    QTest::newRow("chiave del negozio") << buono + chiave << "";
+    QTest::newRow("chiave del negozio vuota") << buono + "ChiaveNegozio=\n"
+                                              << "";
+    QTest::newRow("chiave del negozio corta")
+        << buono + QByteArray(chiave).replace("FF\n", "\n") << "64 cifre esadecimali";
+    QTest::newRow("chiave del negozio non esadecimale")
+        << buono + QByteArray(chiave).replace("00", "0g") << "64 cifre esadecimali";
 }
 
 void TestImpostazioni::installazione() {
@@ -259,6 +268,12 @@ void TestImpostazioni::installazione() {
         QCOMPARE(i.radiceRete, QStringLiteral("/net"));
         // Without [Archivio] the archive is the SQLite file, as always.
         QVERIFY(i.archivio.motore == ImpostazioniArchivio::Motore::SQLite);
+        // The shop key when it is there; without it, none (the link's older bytes).
+        QCOMPARE(
+            i.chiaveNegozio.toHex(),
+            contenuto.contains("ChiaveNegozio=0")
+                ? QByteArray("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff")
+                : QByteArray());
         return;
     }
     try {
@@ -273,6 +288,7 @@ void TestImpostazioni::installazioneStandard() {
     const Installazione i = Installazione::carica(test::installazioneStandard());
     QCOMPARE(i.passwordPredefinita, QStringLiteral("pelorinx"));
     QCOMPARE(i.chiaveCodifica.size(), 28);
+    QVERIFY(i.chiaveNegozio.isEmpty()); // the shipped file has none: every shop makes its own
     QCOMPARE(i.fileManager.size(), 6);
     QVERIFY(i.archivio.motore == ImpostazioniArchivio::Motore::SQLite);
     QCOMPARE(i.archivio.server, QStringLiteral("localhost"));

@@ -44,6 +44,18 @@ QString descrivi(const Lettura& l) {
         QString operator()(const Spegnimento& s) const {
             return s.riavvio ? QStringLiteral("riavvio") : QStringLiteral("spegnimento");
         }
+        QString operator()(const Prova& p) const {
+            return QStringLiteral("prova %1|%2").arg(esa(p.risposta), esa(p.sfida));
+        }
+        QString operator()(const Conferma& c) const {
+            return QStringLiteral("conferma %1").arg(esa(c.risposta));
+        }
+        QString operator()(const Firmato& f) const {
+            return QStringLiteral("firmato %1|%2|%3")
+                .arg(f.contatore)
+                .arg(QString::fromLatin1(f.contenuto), esa(f.firma));
+        }
+        static QString esa(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
     };
     return std::visit(Descrizione{}, *l.messaggio);
 }
@@ -142,8 +154,45 @@ void TestProtocollo::lettura_data() {
         << QStringList{"TipoMessaggio=105", "Stato=2"} << virgola << u8("ignorata");
     QTest::newRow("spegni") << QStringList{"TipoMessaggio=106"} << virgola << u8("spegnimento");
     QTest::newRow("riavvia") << QStringList{"TipoMessaggio=107"} << virgola << u8("riavvio");
+    const QString d = u8("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
+    const QString dMinuscolo = d.toLower();
+    const QString dBreve = d.left(62);
+    const QString dNonEsa = u8("G") + d.mid(1);
+    QTest::newRow("presentazione con sfida")
+        << QStringList{"TipoMessaggio=100", "Versione=1", "Sfida=" + d} << virgola
+        << u8("presentazione 1");
+    QTest::newRow("presentazione con sfida corta")
+        << QStringList{"TipoMessaggio=100", "Versione=1", "Sfida=" + dBreve} << virgola
+        << u8("ignorata");
+    QTest::newRow("prova") << QStringList{"TipoMessaggio=108", "Risposta=" + dMinuscolo,
+                                          "Sfida=" + d}
+                           << virgola << u8("prova %1|%1").arg(dMinuscolo);
+    QTest::newRow("prova senza sfida")
+        << QStringList{"TipoMessaggio=108", "Risposta=" + d} << virgola << u8("ignorata");
+    QTest::newRow("prova non esadecimale")
+        << QStringList{"TipoMessaggio=108", "Risposta=" + dNonEsa, "Sfida=" + d} << virgola
+        << u8("ignorata");
+    QTest::newRow("conferma") << QStringList{"TipoMessaggio=109", "Risposta=" + d} << virgola
+                              << u8("conferma %1").arg(dMinuscolo);
+    QTest::newRow("firmato") << QStringList{"TipoMessaggio=110", "Contatore=7",
+                                            "Contenuto=VGlwb01lc3NhZ2dpbz0zDQo=", "Firma=" + d}
+                             << virgola << u8("firmato 7|TipoMessaggio=3\r\n|%1").arg(dMinuscolo);
+    QTest::newRow("firmato col contatore zero")
+        << QStringList{"TipoMessaggio=110", "Contatore=0",
+                       "Contenuto=VGlwb01lc3NhZ2dpbz0zDQo=", "Firma=" + d}
+        << virgola << u8("ignorata");
+    QTest::newRow("firmato col contatore negativo")
+        << QStringList{"TipoMessaggio=110", "Contatore=-1",
+                       "Contenuto=VGlwb01lc3NhZ2dpbz0zDQo=", "Firma=" + d}
+        << virgola << u8("ignorata");
+    QTest::newRow("firmato con contenuto non base64")
+        << QStringList{"TipoMessaggio=110", "Contatore=1", "Contenuto=%%%", "Firma=" + d} << virgola
+        << u8("ignorata");
+    QTest::newRow("firmato senza firma")
+        << QStringList{"TipoMessaggio=110", "Contatore=1", "Contenuto=VGlwb01lc3NhZ2dpbz0zDQo="}
+        << virgola << u8("ignorata");
     QTest::newRow("tipo sconosciuto oltre i nuovi")
-        << QStringList{"TipoMessaggio=108"} << virgola << u8("tipo 108");
+        << QStringList{"TipoMessaggio=111"} << virgola << u8("tipo 111");
     QTest::newRow("conta solo il primo tipo")
         << QStringList{"TipoMessaggio=3", "TipoMessaggio=6", "Valore=1"} << virgola
         << u8("chiusura");
@@ -185,7 +234,7 @@ void TestProtocollo::scritturaERitorno_data() {
                                 << QByteArray("TipoMessaggio=4\r\n") << Messaggio{AltroTipo{4}};
     QTest::newRow("presentazione")
         << Messaggio{Presentazione{}} << virgola
-        << QByteArray("TipoMessaggio=100\r\nVersione=1\r\n") << Messaggio{Presentazione{1}};
+        << QByteArray("TipoMessaggio=100\r\nVersione=1\r\n") << Messaggio{Presentazione{1, {}}};
     QTest::newRow("identità")
         << Messaggio{Identita{u8("PC01"), u8("3.0.0"), u8("52:54:00:12:34:56"), true}} << virgola
         << QByteArray("TipoMessaggio=101\r\nComputer=PC01\r\nVersione=3.0.0\r\n"
@@ -211,6 +260,28 @@ void TestProtocollo::scritturaERitorno_data() {
                             << QByteArray("TipoMessaggio=106\r\n") << Messaggio{Spegnimento{}};
     QTest::newRow("riavvia") << Messaggio{Spegnimento{true}} << virgola
                              << QByteArray("TipoMessaggio=107\r\n") << Messaggio{Spegnimento{true}};
+    const QByteArray uno(32, '\x01');
+    const QByteArray due(32, '\xab');
+    const QByteArray esaUno("0101010101010101010101010101010101010101010101010101010101010101");
+    const QByteArray esaDue("ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB");
+    QTest::newRow("presentazione con sfida")
+        << Messaggio{Presentazione{1, uno}} << virgola
+        << QByteArray("TipoMessaggio=100\r\nVersione=1\r\nSfida=" + esaUno + "\r\n")
+        << Messaggio{Presentazione{1, uno}};
+    QTest::newRow("prova") << Messaggio{Prova{uno, due}} << virgola
+                           << QByteArray("TipoMessaggio=108\r\nRisposta=" + esaUno +
+                                         "\r\nSfida=" + esaDue + "\r\n")
+                           << Messaggio{Prova{uno, due}};
+    QTest::newRow("conferma") << Messaggio{Conferma{due}} << virgola
+                              << QByteArray("TipoMessaggio=109\r\nRisposta=" + esaDue + "\r\n")
+                              << Messaggio{Conferma{due}};
+    QTest::newRow("firmato") << Messaggio{Firmato{2, "TipoMessaggio=6\r\nValore=2,50\r\n", uno}}
+                             << virgola
+                             << QByteArray(
+                                    "TipoMessaggio=110\r\nContatore=2\r\n"
+                                    "Contenuto=VGlwb01lc3NhZ2dpbz02DQpWYWxvcmU9Miw1MA0K\r\nFirma=" +
+                                    esaUno + "\r\n")
+                             << Messaggio{Firmato{2, "TipoMessaggio=6\r\nValore=2,50\r\n", uno}};
 }
 
 // The exact bytes written, and what the other end reads back from them.

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <stdexcept>
 
@@ -38,7 +39,10 @@ const char* const aiuto =
     "  copia SORGENTE DESTINAZIONE\n"
     "                             copia un intero archivio, anche tra SQLite e PostgreSQL;\n"
     "                             rifiuta una destinazione che contiene già dati e verifica\n"
-    "                             alla fine il numero di righe e la somma dei saldi\n";
+    "                             alla fine il numero di righe e la somma dei saldi\n"
+    "  chiave-negozio             stampa una chiave del negozio nuova e casuale, la riga\n"
+    "                             ChiaveNegozio= da copiare in [Installazione] del file di\n"
+    "                             installazione di ogni postazione e del banco\n";
 
 class ErroreUso : public std::runtime_error {
 public:
@@ -230,6 +234,16 @@ void aggiorna(const IndirizzoArchivio& indirizzo, QTextStream& out) {
 
 } // namespace
 
+namespace {
+// 32 bytes from the system's cryptographic generator, as the installation file writes them.
+QString nuovaChiaveNegozio() {
+    QByteArray chiave(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(chiave.data()),
+                                          chiave.size() / 4);
+    return QString::fromLatin1(chiave.toHex().toUpper());
+}
+} // namespace
+
 int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextStream& in) {
     QStringList argomenti = tutti;
     const bool passwordDaInput =
@@ -244,6 +258,14 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
     }
     if (comando == QLatin1String("--version")) {
         out << "zentorival-archivio " << ZT_VERSIONE << '\n';
+        return 0;
+    }
+    if (comando == QLatin1String("chiave-negozio")) {
+        if (argomenti.size() != 1) {
+            err << "Numero di argomenti errato per chiave-negozio\n";
+            return 2;
+        }
+        out << "ChiaveNegozio=" << nuovaChiaveNegozio() << '\n';
         return 0;
     }
     try {

@@ -124,6 +124,7 @@ int avviaGestore(int argc, char* argv[]) {
         {clock, messaggi, regionali, nomi, risveglio, *impostazioni->codePage,
          sistema.nomeComputer().toUpper()},
         config, indirizzoArchivio(impostazioni->installazione, config.CartellaArchivi));
+    stazione.impostaChiaveNegozio(impostazioni->installazione.chiaveNegozio);
     stazione.ascolta(dove, static_cast<quint16>(numeroPorta));
     FinestraGestore& finestra = stazione.finestra();
     finestra.show();

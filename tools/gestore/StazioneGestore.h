@@ -50,6 +50,8 @@ public:
 
     // Starts listening for the workstations; false, with a message, when the port is taken.
     bool ascolta(const QHostAddress& indirizzo, quint16 porta);
+    // The shop key of the installation file; before ascolta. Empty: no proofs asked.
+    void impostaChiaveNegozio(QByteArray chiave) { m_registro.impostaChiave(std::move(chiave)); }
     quint16 porta() const { return m_registro.porta(); }
     FinestraGestore& finestra() { return m_finestra; }
 

@@ -43,6 +43,12 @@ const Postazione* AzioniPostazioni::inSessione(int numero) {
         m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(p)));
         return nullptr;
     }
+    if (p.nonVerificata) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è verificata: non ha provato la "
+                                             "chiave del negozio, e non le si manda nulla.")
+                                  .arg(nome(p)));
+        return nullptr;
+    }
     if (p.stato != Postazione::Stato::Occupata) {
         m_messaggi.messageBox(
             QStringLiteral("Sulla postazione %1 non c'è una sessione in corso.").arg(nome(p)));
@@ -154,6 +160,12 @@ const Postazione* AzioniPostazioni::presentata(int numero) {
     const Postazione& p = m_registro.postazioni().at(i);
     if (p.stato == Postazione::Stato::Disconnessa) {
         m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(p)));
+        return nullptr;
+    }
+    if (p.nonVerificata) {
+        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è verificata: non ha provato la "
+                                             "chiave del negozio, e non le si manda nulla.")
+                                  .arg(nome(p)));
         return nullptr;
     }
     if (!p.presentata) {

@@ -54,6 +54,9 @@ QVariant ModelloPostazioni::data(const QModelIndex& indice, int ruolo) const {
 }
 
 QString ModelloPostazioni::testoStato(const Postazione& p) {
+    // Whatever it says of itself: nothing from it counts until it proves the shop key.
+    if (p.nonVerificata && p.stato != Postazione::Stato::Disconnessa)
+        return QStringLiteral("Non verificata");
     switch (p.stato) {
     case Postazione::Stato::Libera:
         return p.fuoriServizio ? QStringLiteral("Fuori servizio") : QStringLiteral("Libera");

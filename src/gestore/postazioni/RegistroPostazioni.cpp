@@ -1,6 +1,7 @@
 #include "gestore/postazioni/RegistroPostazioni.h"
 
 #include "gestore/postazioni/NomiComputer.h"
+#include "link/Firma.h"
 #include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
 
@@ -22,6 +23,10 @@ struct RegistroPostazioni::Collegamento {
     // The disconnected row this connection took by its address, as it was.
     std::optional<Postazione> ripresa;
     QDateTime ultimoSegno; // when its last bytes came
+    // With the shop key: this connection's challenge, and its tags once the workstation proved
+    // the key.
+    QByteArray sfida;
+    std::optional<collegamento::CanaleFirmato> canale;
 };
 
 namespace {
@@ -64,8 +69,7 @@ void RegistroPostazioni::verifica() {
         if (c->ultimoSegno.msecsTo(adesso) > m_limite)
             muti << c->socket;
         else
-            c->socket->write(collegamento::codifica(collegamento::Verifica{},
-                                                    m_s.separatoreDecimale, m_s.codePage));
+            scrivi(*c, collegamento::Verifica{});
     }
     // Frozen, unplugged or switched off: the connection may look open for hours.
     for (QTcpSocket* s : muti)
@@ -134,6 +138,7 @@ void RegistroPostazioni::nuovaConnessione() {
         }
         const Postazione ripresa = indice >= 0 ? m_righe.at(indice) : Postazione{};
         Postazione p;
+        p.nonVerificata = m_presenta && conChiave();
         p.numero = indice >= 0 ? m_righe.at(indice).numero : m_prossimo++;
         p.indirizzo = indirizzo.toString();
         p.nomeComputer = indice >= 0 ? m_righe.at(indice).nomeComputer : QString();
@@ -157,9 +162,13 @@ void RegistroPostazioni::nuovaConnessione() {
         connect(s, &QTcpSocket::readyRead, this, [this, cp] { leggi(*cp); });
         connect(s, &QTcpSocket::disconnected, this, [this, cp] { chiusa(*cp); });
         emit connessa(p.numero);
-        if (m_presenta)
-            s->write(collegamento::codifica(collegamento::Presentazione{}, m_s.separatoreDecimale,
-                                            m_s.codePage));
+        if (m_presenta) {
+            // With the key the announcement carries a fresh challenge for this connection.
+            if (conChiave())
+                cp->sfida = collegamento::nuovaSfida();
+            s->write(collegamento::codifica(collegamento::Presentazione{1, cp->sfida},
+                                            m_s.separatoreDecimale, m_s.codePage));
+        }
 
         // A workstation already in session when the station started announces nothing: its
         // customer is found in the archive as soon as its name is known.
@@ -202,6 +211,60 @@ void RegistroPostazioni::chiusa(Collegamento& c) {
 
 void RegistroPostazioni::richiesta(Collegamento& c, const QStringList& righe) {
     const auto lettura = collegamento::leggiRichiesta(righe, m_s.separatoreDecimale);
+    if (m_presenta && conChiave())
+        richiestaConChiave(c, lettura);
+    else
+        esegui(c, lettura, righe);
+}
+
+void RegistroPostazioni::richiestaConChiave(Collegamento& c, const collegamento::Lettura& lettura) {
+    const auto registra = [&c](const char* perche) {
+        std::fprintf(stderr, "zentorival-gestore: collegamento %d: %s\n", c.numero, perche);
+    };
+    if (!lettura.messaggio)
+        return;
+    if (const auto* prova = std::get_if<collegamento::Prova>(&*lettura.messaggio)) {
+        if (c.canale)
+            return; // proven once on this connection
+        const bool giusta = collegamento::ugualiInTempoCostante(
+            collegamento::prova(m_chiave, collegamento::Verso::DallaPostazione, c.sfida,
+                                prova->sfida),
+            prova->risposta);
+        if (!giusta) {
+            registra("prova della chiave del negozio errata: la postazione resta non verificata");
+            emit verificata(c.numero, false);
+            return;
+        }
+        c.socket->write(collegamento::codifica(
+            collegamento::Conferma{collegamento::prova(m_chiave, collegamento::Verso::DallaStazione,
+                                                       c.sfida, prova->sfida)},
+            m_s.separatoreDecimale, m_s.codePage));
+        c.canale.emplace(m_chiave, c.sfida, prova->sfida, collegamento::Verso::DallaStazione);
+        const int i = riga(c.numero);
+        if (i >= 0) {
+            m_righe[i].nonVerificata = false;
+            emit rigaCambiata(i);
+        }
+        emit verificata(c.numero, true);
+        return;
+    }
+    const auto* firmato = std::get_if<collegamento::Firmato>(&*lettura.messaggio);
+    if (!firmato || !c.canale)
+        return; // not proven: nothing it says counts
+    if (c.canale->apri(*firmato) != collegamento::CanaleFirmato::Esito::Valido) {
+        registra("messaggio con firma errata, ripetuto o fuori ordine: ignorato");
+        return;
+    }
+    const auto interno =
+        collegamento::contenutoFirmato(firmato->contenuto, m_s.separatoreDecimale, m_s.codePage);
+    if (!interno)
+        return;
+    esegui(c, collegamento::Lettura{interno, {}},
+           collegamento::righe(*interno, m_s.separatoreDecimale));
+}
+
+void RegistroPostazioni::esegui(Collegamento& c, const collegamento::Lettura& lettura,
+                                const QStringList& righe) {
     const int numero = c.numero;
     const int i = riga(numero);
     if (i < 0)
@@ -329,11 +392,21 @@ void RegistroPostazioni::cercaCliente(int numero) {
     }
 }
 
+void RegistroPostazioni::scrivi(Collegamento& c, const collegamento::Messaggio& messaggio) {
+    const QByteArray byte = collegamento::codifica(messaggio, m_s.separatoreDecimale, m_s.codePage);
+    c.socket->write(c.canale ? collegamento::codifica(c.canale->sigilla(byte),
+                                                      m_s.separatoreDecimale, m_s.codePage)
+                             : byte);
+}
+
 bool RegistroPostazioni::invia(int numero, const collegamento::Messaggio& messaggio) {
     Collegamento* c = collegamento(numero);
     if (!c || c->socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    c->socket->write(collegamento::codifica(messaggio, m_s.separatoreDecimale, m_s.codePage));
+    // With the key, a workstation that has not proved it is sent nothing.
+    if (m_presenta && conChiave() && !c->canale)
+        return false;
+    scrivi(*c, messaggio);
     return true;
 }
 

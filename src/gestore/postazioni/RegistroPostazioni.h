@@ -42,6 +42,9 @@ struct Postazione {
     QString versione; // of its program
     QString mac;      // of its network card, for waking it
     bool fuoriServizio = false;
+    // At a station with the shop key: this connection has not proved the key (yet). It is shown
+    // apart, its notices are not believed and it is sent nothing.
+    bool nonVerificata = false;
 };
 
 // The operator station's end of the manager link: listens for the workstations, keeps one row
@@ -74,6 +77,11 @@ public:
 
     // Greets every later connection with the announcement and keeps the introduced ones alive.
     void attivaPresentazione(int intervalloMs = intervalloVerifica, int limiteMs = limiteSilenzio);
+    // The shop key (ChiaveNegozio) for the announced connections: with it a workstation must
+    // prove the key before anything it says counts, and everything after the proofs is tagged
+    // (link/Firma.h). Empty: the older behaviour exactly.
+    void impostaChiave(QByteArray chiave) { m_chiave = std::move(chiave); }
+    bool conChiave() const { return !m_chiave.isEmpty(); }
     // One round of keep-alive: drops the silent introduced workstations, asks the others (the
     // timer of attivaPresentazione calls it).
     void verifica();
@@ -117,6 +125,8 @@ signals:
     void disconnessa(int numero);
     // A workstation answered the announcement (its row holds what it said).
     void presentata(int numero);
+    // With the shop key: a workstation proved it (true) or gave a wrong proof (false).
+    void verificata(int numero, bool riuscita);
 
 private:
     struct Collegamento;
@@ -125,6 +135,9 @@ private:
     void leggi(Collegamento& c);
     void chiusa(Collegamento& c);
     void richiesta(Collegamento& c, const QStringList& righe);
+    void richiestaConChiave(Collegamento& c, const collegamento::Lettura& lettura);
+    void esegui(Collegamento& c, const collegamento::Lettura& lettura, const QStringList& righe);
+    void scrivi(Collegamento& c, const collegamento::Messaggio& messaggio);
     void cercaCliente(int numero);
     void cambiata(int numero);
     Collegamento* collegamento(int numero) const;
@@ -139,6 +152,7 @@ private:
     bool m_presenta = false;
     int m_limite = limiteSilenzio;
     QTimer* m_verifica = nullptr;
+    QByteArray m_chiave;
 };
 
 } // namespace zt
