@@ -14,6 +14,7 @@
 #include "session/StatoServizio.h"
 #include "session/TestiSessione.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <utility>
 
@@ -21,8 +22,9 @@ namespace zt {
 
 namespace {
 
+// A customer's text in the language chosen at the login window.
 QString testo(const char* t) {
-    return QString::fromUtf8(t);
+    return QCoreApplication::translate("Cliente", t);
 }
 
 // Rolls back and closes whatever state the archive connection is in; never throws.
@@ -251,7 +253,8 @@ void SessioneLogin::TimerAggiornaTimer() {
     const qint64 trascorsi = s.InizioSessione.msecsTo(adesso);
     const QString durata = testoDurata(trascorsi, m_c.regionali);
     if (m_c.config.NavigazioneGratis) {
-        m_c.finestra.impostaTestoOrologio(QStringLiteral(" Tempo : ") + durata);
+        m_c.finestra.impostaTestoOrologio(QCoreApplication::translate("Cliente", " Tempo : ") +
+                                          durata);
     } else {
         const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
         QString orologio =
@@ -388,8 +391,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
         saldata = true;
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
-        errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
-                 QString::fromUtf8(e.what());
+        errore = testo(testi::addebitoInSospeso) + QLatin1Char('\n') + QString::fromUtf8(e.what());
         try {
             if (!nelGiornale)
                 m_giornale.aggiungi(chiusura);
