@@ -8,7 +8,7 @@ PACCHETTI=(
   libx11-dev libxss-dev libxtst-dev libfontconfig-dev
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
-  libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core poppler-utils
+  libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core fonts-wqy-microhei poppler-utils
   dpkg-dev lintian x11-xserver-utils adduser dbus-daemon
   python3
   clang-14 libclang-rt-14-dev llvm-14 util-linux

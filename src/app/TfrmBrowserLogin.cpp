@@ -231,7 +231,7 @@ void TfrmBrowserLogin::ImpostaFinestra(const RigaUtente* utente) {
     lock.imposta(ProprietaLock::noStartbutton, true);
     lock.imposta(ProprietaLock::ReplaceStartmenu, connesso);
     m_pcLogin->setVisible(!connesso);
-    m_cbLingua->setVisible(!connesso);
+    m_cbLingua->setVisible(!connesso && m_lingua);
     m_stTime->setVisible(connesso);
     m_btLogOut->setVisible(connesso);
     QPalette p = palette();
@@ -348,7 +348,7 @@ void TfrmBrowserLogin::creaSceltaLingua() {
     m_cbLingua->setGeometry(88, 130, 117, 25);
     for (const LinguaCliente& l : lingueCliente())
         m_cbLingua->addItem(l.nome, l.codice);
-    m_cbLingua->setEnabled(m_lingua != nullptr);
+    m_cbLingua->setVisible(m_lingua != nullptr);
     mostraLingua();
     connect(m_cbLingua, &QComboBox::activated, this, [this](int indice) {
         if (m_lingua && !m_lingua->imposta(m_cbLingua->itemData(indice).toString()))
