@@ -3,12 +3,12 @@
 set -euo pipefail
 PACCHETTI=(
   cmake ninja-build g++ ccache pkg-config clang-format-14
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql postgresql pgbouncer qt6-websockets-dev libgl-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libqt6sql6-sqlite libqt6sql6-psql postgresql pgbouncer qt6-websockets-dev libgl-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
   libx11-dev libxss-dev libxtst-dev libfontconfig-dev
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
-  libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core poppler-utils
+  libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core fonts-wqy-microhei poppler-utils
   dpkg-dev lintian x11-xserver-utils adduser dbus-daemon
   python3
   clang-14 libclang-rt-14-dev llvm-14 util-linux

@@ -84,8 +84,10 @@ done
 LIBRERIE="$(cd "$LAVORO" && dpkg-shlibdeps -O "${ESEGUIBILI[@]}" | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$LIBRERIE" ] || { echo "dpkg-shlibdeps non ha trovato le librerie" >&2; exit 1; }
 # Qt's plug-ins (X11 platform, SQLite driver) and the programs the client starts are not seen
-# by the library scan.
+# by the library scan. The customer's languages need their fonts (Arabic in DejaVu, Chinese in
+# WenQuanYi) and Chromium's own translations.
 DIPENDENZE="$LIBRERIE, adduser, qt6-qpa-plugins, libqt6sql6-sqlite, chromium, x11-xserver-utils"
+DIPENDENZE="$DIPENDENZE, chromium-l10n, fonts-dejavu-core, fonts-wqy-microhei"
 DIMENSIONE="$(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)"
 cat >"$STAGE/DEBIAN/control" <<CONTROL
 Package: $NOME

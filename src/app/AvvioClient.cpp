@@ -8,6 +8,7 @@
 #include "archive/TdmDatiStile.h"
 #include "browsing/Navigazione.h"
 #include "config/Impostazioni.h"
+#include "core/Lingue.h"
 #include "lockdown/CriteriWindows.h"
 #include "lockdown/MenuProgrammi.h"
 #include "platform/chromium/ChromiumBrowser.h"
@@ -186,6 +187,19 @@ int avviaClient(int argc, char* argv[]) {
         QStringLiteral("/zentorival/fuori-servizio"));
     AlimentazioneLogind alimentazione(QDBusConnection::systemBus());
     DialoghiOperatore dialoghi(config, client, messaggi);
+    // The customer's language: the installation's default at every login window, Chromium's
+    // own texts in the same one from the session's start.
+    if (!linguaCliente(installazione.linguaPredefinita))
+        messaggi.erroreGenerale(
+            QStringLiteral("Impostazioni di installazione non valide: la lingua %1 non è tra "
+                           "quelle dei clienti (LinguaPredefinita); si usa l'italiano.")
+                .arg(installazione.linguaPredefinita));
+    LinguaSessione lingua(installazione.linguaPredefinita);
+    const auto linguaBrowser = [&browser, &lingua] {
+        browser.impostaLingua(QLocale(lingua.corrente()));
+    };
+    linguaBrowser();
+    QObject::connect(&lingua, &LinguaSessione::cambiata, &browser, linguaBrowser);
 
     int esito = esitoAvvioRifiutato;
     {
@@ -196,7 +210,7 @@ int avviaClient(int argc, char* argv[]) {
         TfrmBrowserLogin frmBrowserLogin(
             ServiziFinestra{client, config, messaggi, criteri, winLock, collegamentoFinestra,
                             archivioAvvio, versioneBrowser, dialoghi, inattivita, finestreCartelle,
-                            lettore, fine, versioneWindows, memoria},
+                            lettore, fine, versioneWindows, memoria, &lingua},
             statoSessione);
         segnaTempo("finestra creata");
 

@@ -5,6 +5,8 @@
 
 namespace zt {
 
+class LinguaSessione;
+
 class ICriteriSistema;
 class IDesktopLock;
 class IFolderWindows;
@@ -77,6 +79,9 @@ struct ServiziFinestra {
     int versioneWindows;
     // Where pictures kept between starts live (the user's cache folder).
     QString cartellaMemoria;
+    // The customer's language, chosen on the login window; none: the window stays Italian and
+    // shows no choice.
+    LinguaSessione* lingua = nullptr;
 };
 
 } // namespace zt

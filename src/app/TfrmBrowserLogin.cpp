@@ -2,12 +2,15 @@
 
 #include "app/FormaFinestra.h"
 #include "app/TempiAvvio.h"
+#include "core/Lingue.h"
 #include "core/Parti.h"
 #include "platform/desktop/IDesktopLock.h"
 #include "ui/IconaStile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
@@ -26,8 +29,22 @@ namespace zt {
 namespace {
 
 constexpr QRgb giallo = qRgb(255, 255, 0);
-constexpr const char* testoAccesso = "Digitare Nome Utente e Password o inserire la Smart Card";
-constexpr const char* testoFuoriServizio = "POSTAZIONE FUORI SERVIZIO";
+// The customer's texts: Italian sources of their translations (context "Cliente").
+constexpr const char* testoAccesso =
+    QT_TRANSLATE_NOOP("Cliente", "Digitare Nome Utente e Password o inserire la Smart Card");
+constexpr const char* testoFuoriServizio =
+    QT_TRANSLATE_NOOP("Cliente", "POSTAZIONE FUORI SERVIZIO");
+constexpr const char* testoNomeUtente = QT_TRANSLATE_NOOP("Cliente", "Nome Utente");
+constexpr const char* testoEtichettaPassword = QT_TRANSLATE_NOOP("Cliente", "Password");
+constexpr const char* testoAccedi = QT_TRANSLATE_NOOP("Cliente", "Accedi");
+constexpr const char* testoUscita = QT_TRANSLATE_NOOP("Cliente", "Uscita");
+constexpr const char* testoProgrammi = QT_TRANSLATE_NOOP("Cliente", "Programmi");
+constexpr const char* testoAutenticazione = QT_TRANSLATE_NOOP("Cliente", "Autenticazione");
+constexpr const char* testoLingua = QT_TRANSLATE_NOOP("Cliente", "Lingua");
+
+QString tradotto(const char* italiano) {
+    return QCoreApplication::translate(contestoCliente, italiano);
+}
 constexpr QRgb campoAttivo = qRgb(255, 255, 204);
 
 QLabel* etichetta(const QString& testo, const char* nome, const QRect& r, QWidget* genitore) {
@@ -63,7 +80,7 @@ TfrmBrowserLogin::TfrmBrowserLogin(ServiziFinestra servizi, IStatoSessione& sess
                                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      m_sessione(sessione) {
+      m_sessione(sessione), m_lingua(servizi.lingua) {
     setObjectName(QStringLiteral("frmBrowserLogin"));
     setWindowTitle(QStringLiteral("Login"));
     resize(443, 173);
@@ -92,19 +109,20 @@ void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
     auto* img = etichetta(QString(), "imgLogin", QRect(8, 10, 32, 32), foglio);
     img->setPixmap(IconaStile::pixmap(cartellaMemoria, QStyle::SP_DirHomeIcon, 32, this,
                                       [img](const QPixmap& nuova) { img->setPixmap(nuova); }));
-    etichetta(QStringLiteral("Nome Utente"), "Label9", QRect(50, 6, 100, 14), foglio);
+    m_etUtente = etichetta(tradotto(testoNomeUtente), "Label9", QRect(50, 6, 100, 14), foglio);
     m_teUtente = creaCampo("teUtente", foglio);
     m_teUtente->setGeometry(50, 22, 220, 21);
-    etichetta(QStringLiteral("Password"), "label2", QRect(50, 46, 100, 14), foglio);
+    m_etPassword =
+        etichetta(tradotto(testoEtichettaPassword), "label2", QRect(50, 46, 100, 14), foglio);
     m_password = creaCampo("Password", foglio);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setGeometry(50, 62, 220, 21);
-    m_suggerimento =
-        etichetta(QString::fromUtf8(testoAccesso), "Label1", QRect(8, 88, 268, 28), foglio);
+    m_suggerimento = etichetta(tradotto(testoAccesso), "Label1", QRect(8, 88, 268, 28), foglio);
     m_suggerimento->setWordWrap(true);
 
-    m_btConferma = pulsante(QStringLiteral("Accedi"), "btConferma", QRect(210, 130, 80, 25), this);
+    m_btConferma = pulsante(tradotto(testoAccedi), "btConferma", QRect(210, 130, 80, 25), this);
     m_btConfig = pulsante(QStringLiteral("Config."), "btConfig", QRect(3, 130, 80, 25), this);
+    creaSceltaLingua();
 
     m_stTime = etichetta(QStringLiteral("00.00.00"), "stTime", QRect(0, 0, 138, 15), this);
     m_stTime->setFrameShape(QFrame::Box);
@@ -114,12 +132,12 @@ void TfrmBrowserLogin::creaComponenti(const QString& cartellaMemoria) {
     p.setColor(QPalette::Window, QColor(giallo));
     m_stTime->setPalette(p);
     m_stTime->hide();
-    m_btLogOut = pulsante(QStringLiteral("Uscita"), "btLogOut", QRect(138, 0, 38, 15), this);
+    m_btLogOut = pulsante(tradotto(testoUscita), "btLogOut", QRect(138, 0, 38, 15), this);
     m_btLogOut->hide();
 
     m_sbStart = new QToolButton(this);
     m_sbStart->setObjectName(QStringLiteral("sbStart"));
-    m_sbStart->setText(QStringLiteral("Programmi"));
+    m_sbStart->setText(tradotto(testoProgrammi));
     m_sbStart->setIcon(IconaStile::pixmap(
         cartellaMemoria, QStyle::SP_DesktopIcon, 16, this, [this](const QPixmap& nuova) {
             if (m_sbStart->toolButtonStyle() != Qt::ToolButtonTextOnly)
@@ -213,6 +231,7 @@ void TfrmBrowserLogin::ImpostaFinestra(const RigaUtente* utente) {
     lock.imposta(ProprietaLock::noStartbutton, true);
     lock.imposta(ProprietaLock::ReplaceStartmenu, connesso);
     m_pcLogin->setVisible(!connesso);
+    m_cbLingua->setVisible(!connesso && m_lingua);
     m_stTime->setVisible(connesso);
     m_btLogOut->setVisible(connesso);
     QPalette p = palette();
@@ -224,13 +243,17 @@ void TfrmBrowserLogin::ImpostaFinestra(const RigaUtente* utente) {
         abilitaChiusura(false);
         p.setColor(QPalette::Window, QColor(giallo));
     } else {
+        // The logout: the next customer starts in the workstation's language.
+        if (m_eraConnessa && m_lingua)
+            m_lingua->ripristina();
         applicaForma(false);
-        setWindowTitle(QStringLiteral("Autenticazione"));
+        setWindowTitle(tradotto(testoAutenticazione));
         abilitaChiusura(true);
         p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     }
     setAutoFillBackground(true);
     setPalette(p);
+    m_eraConnessa = connesso;
 }
 
 void TfrmBrowserLogin::applicaForma(bool connesso) {
@@ -277,7 +300,8 @@ void TfrmBrowserLogin::focusPassword() {
     m_password->setFocus();
 }
 void TfrmBrowserLogin::mostraFuoriServizio(bool fuori) {
-    m_suggerimento->setText(QString::fromUtf8(fuori ? testoFuoriServizio : testoAccesso));
+    m_fuoriServizio = fuori;
+    m_suggerimento->setText(tradotto(fuori ? testoFuoriServizio : testoAccesso));
     m_suggerimento->setStyleSheet(fuori ? QStringLiteral("color: #c00000; font-weight: bold;")
                                         : QString());
 }
@@ -315,6 +339,88 @@ void TfrmBrowserLogin::pulsanteStartSoloTesto() {
     m_sbStart->setFont(f);
     m_sbStart->setIcon(QIcon());
     m_sbStart->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void TfrmBrowserLogin::creaSceltaLingua() {
+    // Between the two buttons, in the tab order after them; each language in its own name.
+    m_cbLingua = new QComboBox(this);
+    m_cbLingua->setObjectName(QStringLiteral("cbLingua"));
+    m_cbLingua->setGeometry(88, 130, 117, 25);
+    for (const LinguaCliente& l : lingueCliente())
+        m_cbLingua->addItem(l.nome, l.codice);
+    m_cbLingua->setVisible(m_lingua != nullptr);
+    mostraLingua();
+    connect(m_cbLingua, &QComboBox::activated, this, [this](int indice) {
+        if (m_lingua && !m_lingua->imposta(m_cbLingua->itemData(indice).toString()))
+            mostraLingua();
+    });
+    if (!m_lingua)
+        return;
+    // At once, not at the LanguageChange Qt posts: the logout's message comes right after.
+    connect(m_lingua, &LinguaSessione::cambiata, this, [this] {
+        mostraLingua();
+        ritraduci();
+        applicaVerso();
+    });
+    applicaVerso();
+}
+
+void TfrmBrowserLogin::applicaVerso() {
+    const Qt::LayoutDirection verso =
+        m_lingua->destraSinistra() ? Qt::RightToLeft : Qt::LeftToRight;
+    // Every window the customer sees (messages, the warning) follows, not only this one.
+    QGuiApplication::setLayoutDirection(verso);
+    setLayoutDirection(verso);
+    specchiaComponenti();
+}
+
+void TfrmBrowserLogin::mostraLingua() {
+    const QString codice = m_lingua ? m_lingua->corrente() : QStringLiteral("it");
+    const int indice = m_cbLingua->findData(codice);
+    if (indice >= 0)
+        m_cbLingua->setCurrentIndex(indice);
+}
+
+void TfrmBrowserLogin::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    if (evento->type() == QEvent::LanguageChange)
+        ritraduci();
+    else if (evento->type() == QEvent::LayoutDirectionChange)
+        specchiaComponenti();
+}
+
+void TfrmBrowserLogin::ritraduci() {
+    m_etUtente->setText(tradotto(testoNomeUtente));
+    m_etPassword->setText(tradotto(testoEtichettaPassword));
+    m_suggerimento->setText(tradotto(m_fuoriServizio ? testoFuoriServizio : testoAccesso));
+    m_btConferma->setText(tradotto(testoAccedi));
+    m_btLogOut->setText(tradotto(testoUscita));
+    m_sbStart->setText(tradotto(testoProgrammi));
+    m_cbLingua->setToolTip(tradotto(testoLingua));
+    m_cbLingua->setAccessibleName(tradotto(testoLingua));
+    if (!m_sessione.stato().UtenteConnesso)
+        setWindowTitle(tradotto(testoAutenticazione));
+}
+
+// The fixed layout is placed by coordinates, which Qt does not mirror: right to left, each
+// component takes the mirror place of the left-to-right one inside the span they share.
+void TfrmBrowserLogin::specchiaComponenti() {
+    const bool destra = layoutDirection() == Qt::RightToLeft;
+    if (destra == m_specchiata)
+        return;
+    m_specchiata = destra;
+    specchia({m_pcLogin, m_btConferma, m_btConfig, m_cbLingua});
+    specchia(m_pcLogin->widget(0)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void TfrmBrowserLogin::specchia(const QList<QWidget*>& componenti) {
+    QRect insieme;
+    for (const QWidget* w : componenti)
+        insieme |= w->geometry();
+    for (QWidget* w : componenti) {
+        const QRect r = w->geometry();
+        w->move(insieme.left() + insieme.right() - r.right(), r.y());
+    }
 }
 
 void TfrmBrowserLogin::fermaTimerSessione() {

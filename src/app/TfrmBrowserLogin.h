@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -57,6 +58,7 @@ protected:
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
 
 private:
     // IVistaFinestra
@@ -73,8 +75,16 @@ private:
     void abilitaChiusura(bool abilitata);
     void applicaForma(bool connesso);
     QLineEdit* creaCampo(const char* nome, QWidget* genitore);
+    void creaSceltaLingua();
+    void mostraLingua();
+    void applicaVerso();
+    // The customer's texts in the language installed now.
+    void ritraduci();
+    void specchiaComponenti();
+    static void specchia(const QList<QWidget*>& componenti);
 
     IStatoSessione& m_sessione;
+    LinguaSessione* m_lingua = nullptr;
     QTabWidget* m_pcLogin = nullptr;
     QLineEdit* m_teUtente = nullptr;
     QLineEdit* m_password = nullptr;
@@ -82,6 +92,12 @@ private:
     QPushButton* m_btConfig = nullptr;
     QLabel* m_stTime = nullptr;
     QLabel* m_suggerimento = nullptr; // how to log in, or out of service
+    QLabel* m_etUtente = nullptr;
+    QLabel* m_etPassword = nullptr;
+    QComboBox* m_cbLingua = nullptr;
+    bool m_fuoriServizio = false;
+    bool m_eraConnessa = false; // a session was open: its end brings the default language back
+    bool m_specchiata = false;  // the components sit right to left
     QPushButton* m_btLogOut = nullptr;
     QToolButton* m_sbStart = nullptr;
     QMenu* m_menuProgrammi = nullptr;

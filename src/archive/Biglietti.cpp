@@ -5,6 +5,7 @@
 #include "archive/Schema.h"
 #include "archive/Valori.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,9 +85,9 @@ QString statoEffettivo(const RigaBiglietto& b, const QDateTime& adesso) {
 
 std::optional<QString> rifiutoBiglietto(const RigaBiglietto& b, const QDateTime& adesso) {
     if (b.Stato == statoBiglietto::annullato)
-        return QString::fromUtf8(testoBigliettoAnnullato);
+        return QCoreApplication::translate("Cliente", testoBigliettoAnnullato);
     if (b.Scadenza.isValid() && adesso >= b.Scadenza)
-        return QString::fromUtf8(testoBigliettoScaduto);
+        return QCoreApplication::translate("Cliente", testoBigliettoScaduto);
     return std::nullopt;
 }
 

@@ -66,14 +66,17 @@ RigaBiglietto leggiBiglietto(const QSqlQuery& query);
 // expiry it is expired; a used ticket without a cent left is used up; otherwise the stored one.
 QString statoEffettivo(const RigaBiglietto& b, const QDateTime& adesso);
 
-// Why a workstation refuses the ticket at `adesso`: the Italian text, or nothing when it may log
+// Why a workstation refuses the ticket at `adesso`: the customer's text (in the language chosen at
+// the login window), or nothing when it may log
 // in. An expiry is the first moment the ticket no longer works.
 std::optional<QString> rifiutoBiglietto(const RigaBiglietto& b, const QDateTime& adesso);
 // The expiry a first login at `adesso` sets (only for DopoPrimoAccesso; else the stored one).
 QDateTime scadenzaDalPrimoAccesso(const RigaBiglietto& b, const QDateTime& adesso);
 
-inline constexpr const char* testoBigliettoScaduto = "Il biglietto è scaduto.";
-inline constexpr const char* testoBigliettoAnnullato = "Il biglietto è stato annullato.";
+inline constexpr const char* testoBigliettoScaduto =
+    QT_TRANSLATE_NOOP("Cliente", "Il biglietto è scaduto.");
+inline constexpr const char* testoBigliettoAnnullato =
+    QT_TRANSLATE_NOOP("Cliente", "Il biglietto è stato annullato.");
 
 // Letters and digits that cannot be taken for one another on paper (no i l o s z 0 1 2 5), lower
 // case because the workstation's credential fields lower what is typed.

@@ -7,11 +7,18 @@
 #include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
 
+#include <QCoreApplication>
+
 namespace zt {
 
-const QString Navigazione::kTestoRifiuto =
-    QStringLiteral("L'accesso alla pagina \"%1\" è stato negato a causa delle restrizioni "
-                   "impostate sull'account.");
+namespace {
+// The customer's text, the source of its translations (context "Cliente").
+constexpr const char* kTestoRifiutoItaliano =
+    QT_TRANSLATE_NOOP("Cliente", "L'accesso alla pagina \"%1\" è stato negato a causa delle "
+                                 "restrizioni impostate sull'account.");
+} // namespace
+
+const QString Navigazione::kTestoRifiuto = QString::fromUtf8(kTestoRifiutoItaliano);
 
 Navigazione::Navigazione(Servizi servizi) : m_s(std::move(servizi)) {}
 
@@ -74,7 +81,8 @@ bool Navigazione::PaginaAccettata(const QString& url) {
     }
     if (m_s.portaInPrimoPiano)
         m_s.portaInPrimoPiano();
-    m_s.messaggi.messageBox(kTestoRifiuto.arg(barraFinale ? url.chopped(1) : url));
+    m_s.messaggi.messageBox(QCoreApplication::translate("Cliente", kTestoRifiutoItaliano)
+                                .arg(barraFinale ? url.chopped(1) : url));
     return false;
 }
 
@@ -109,17 +117,19 @@ void Navigazione::ChromiumPaginaCaricata(const QString& url) {
 
 void Navigazione::ChromiumNuovaFinestra(const IBrowser::RispostaNuovaFinestra& rispondi) {
     if (!m_browser) {
-        m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
+        m_s.messaggi.messageBox(
+            QCoreApplication::translate("Cliente", "Impossibile aprire la pagina."));
         return rispondi(std::nullopt, false);
     }
     // An empty window: the browser then loads the page that asked for it.
-    m_browser->apriFinestra(
-        m_s.sessione.stato().VisualizzaMenuIEUtente, QStringLiteral("about:blank"),
-        [this, rispondi](std::optional<qint64> finestra) {
-            if (!finestra)
-                m_s.messaggi.messageBox(QStringLiteral("Impossibile aprire la pagina."));
-            rispondi(finestra, false);
-        });
+    m_browser->apriFinestra(m_s.sessione.stato().VisualizzaMenuIEUtente,
+                            QStringLiteral("about:blank"),
+                            [this, rispondi](std::optional<qint64> finestra) {
+                                if (!finestra)
+                                    m_s.messaggi.messageBox(QCoreApplication::translate(
+                                        "Cliente", "Impossibile aprire la pagina."));
+                                rispondi(finestra, false);
+                            });
 }
 
 void Navigazione::collega(IBrowser& browser) {

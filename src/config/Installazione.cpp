@@ -161,6 +161,8 @@ Installazione Installazione::carica(const QString& percorso) {
                                 "disponibile su questo sistema (file %2).")
                      .arg(s.codePage, percorso));
     s.browser = ini.leggi(kPiatt, QStringLiteral("Browser"), s.browser);
+    s.linguaPredefinita =
+        ini.leggi(kPiatt, QStringLiteral("LinguaPredefinita"), s.linguaPredefinita);
     s.browserVersioneMinima =
         leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
     if (ini.contiene(kPiatt, QStringLiteral("FileManager")))

@@ -59,6 +59,9 @@ struct Installazione {
     QString cartellaProgrammi = QStringLiteral("/opt");
     QString codePage = QStringLiteral("windows-1252");
     QString browser = QStringLiteral("/usr/bin/chromium");
+    // The language of the login window when nobody has chosen one, and again after each logout
+    // (a code of zt::lingueCliente(): it, en, fr, es, de, ro, ar, zh_CN).
+    QString linguaPredefinita = QStringLiteral("it");
     int browserVersioneMinima = 100;
     QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
                                QStringLiteral("pcmanfm"),  QStringLiteral("caja"),

@@ -9,6 +9,7 @@
 #include "platform/processes/IProcessi.h"
 #include "platform/registry/IRegistro.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -134,16 +135,17 @@ void MenuProgrammi::PopupMenuitemclick(int tag) {
     else if (QFileInfo(percorso).isFile())
         m_s.processi.avvia(percorso); // a failed start is not reported
     else
-        m_s.messaggi.messageBox(parteNomeFile(percorso) +
-                                QStringLiteral(" non è installato su questo computer."));
+        m_s.messaggi.messageBox(
+            QCoreApplication::translate("Cliente", "%1 non è installato su questo computer.")
+                .arg(parteNomeFile(percorso)));
 }
 
 void MenuProgrammi::AvviaChromium(bool mostraMenu) {
     m_s.browser.apriFinestra(
         mostraMenu, m_s.config.HomePage, [this](std::optional<qint64> finestra) {
             if (!finestra) {
-                m_s.messaggi.messageBox(
-                    QStringLiteral("Errore durante l'avvio di Internet Explorer."));
+                m_s.messaggi.messageBox(QCoreApplication::translate(
+                    "Cliente", "Errore durante l'avvio di Internet Explorer."));
                 return;
             }
             m_s.client.MainHandle = static_cast<qint32>(*finestra);

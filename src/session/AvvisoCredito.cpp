@@ -2,6 +2,7 @@
 
 #include "platform/messages/IMessaggi.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <cmath>
 
@@ -30,10 +31,11 @@ void AvvisoCredito::controlla(qint32 idSessione, double residuo, double costoOra
     if (m_mostratoPer == idSessione)
         return;
     m_mostratoPer = idSessione;
-    m_messaggi.avviso(QStringLiteral("Credito in esaurimento"),
-                      QStringLiteral("Restano circa %1 minuti di connessione.")
-                          .arg(*minutiRimasti(residuo, costoOrario)),
-                      secondiAperto);
+    m_messaggi.avviso(
+        QCoreApplication::translate("Cliente", "Credito in esaurimento"),
+        QCoreApplication::translate("Cliente", "Restano circa %1 minuti di connessione.")
+            .arg(*minutiRimasti(residuo, costoOrario)),
+        secondiAperto);
 }
 
 void AvvisoCredito::fineSessione() {

@@ -14,6 +14,7 @@
 #include "session/StatoServizio.h"
 #include "session/TestiSessione.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <utility>
 
@@ -21,8 +22,9 @@ namespace zt {
 
 namespace {
 
+// A customer's text in the language chosen at the login window.
 QString testo(const char* t) {
-    return QString::fromUtf8(t);
+    return QCoreApplication::translate("Cliente", t);
 }
 
 // Rolls back and closes whatever state the archive connection is in; never throws.
@@ -251,7 +253,8 @@ void SessioneLogin::TimerAggiornaTimer() {
     const qint64 trascorsi = s.InizioSessione.msecsTo(adesso);
     const QString durata = testoDurata(trascorsi, m_c.regionali);
     if (m_c.config.NavigazioneGratis) {
-        m_c.finestra.impostaTestoOrologio(QStringLiteral(" Tempo : ") + durata);
+        m_c.finestra.impostaTestoOrologio(QCoreApplication::translate("Cliente", " Tempo : ") +
+                                          durata);
     } else {
         const double costo = costoPeriodo(trascorsi, m_c.config.CostoOrario);
         QString orologio =
@@ -264,9 +267,10 @@ void SessioneLogin::TimerAggiornaTimer() {
             m_c.finestra.impostaTestoOrologio(orologio);
             if (m_c.config.DisconnessioneCreditoEsaurito && residuo < 0) {
                 m_c.sessione.timerAggiorna().stop();
+                const QString avviso = testo(testi::creditoEsaurito); // the session's language
                 Logout(true);
                 m_c.finestra.portaInPrimoPiano();
-                m_c.messaggi.messageBox(testo(testi::creditoEsaurito));
+                m_c.messaggi.messageBox(avviso);
             } else {
                 m_avvisoCredito.controlla(s.IDSessioneCorrente, residuo, m_c.config.CostoOrario,
                                           m_c.config.MinutiAvvisoCredito);
@@ -291,9 +295,10 @@ bool SessioneLogin::bigliettoScaduto(const QDateTime& adesso) {
     if (!m_s.ScadenzaBiglietto.isValid() || adesso < m_s.ScadenzaBiglietto)
         return false;
     m_c.sessione.timerAggiorna().stop();
+    const QString avviso = testo(testi::bigliettoScadutoInSessione); // in the session's language
     Logout(true);
     m_c.finestra.portaInPrimoPiano();
-    m_c.messaggi.messageBox(testo(testi::bigliettoScadutoInSessione));
+    m_c.messaggi.messageBox(avviso);
     return true;
 }
 
@@ -388,8 +393,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
         saldata = true;
     } catch (const std::exception& e) {
         chiudiSenzaConfermare(m_c.archivio);
-        errore = QString::fromUtf8(testi::addebitoInSospeso) + QLatin1Char('\n') +
-                 QString::fromUtf8(e.what());
+        errore = testo(testi::addebitoInSospeso) + QLatin1Char('\n') + QString::fromUtf8(e.what());
         try {
             if (!nelGiornale)
                 m_giornale.aggiungi(chiusura);
@@ -409,6 +413,9 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     if (saldata)
         m_c.sessione.registro().rimuovi();
 
+    // The customer's last messages are in the session's language: the logged-out window goes
+    // back to the workstation's.
+    const QString utenteAssente = utentePresente ? QString() : testo(testi::utenteNonPiuPresente);
     // The customer's session ends on the workstation whatever the archive said.
     s.UtenteConnesso = false;
     s.ScadenzaBiglietto = QDateTime();
@@ -419,7 +426,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     m_c.finestra.ImpostaFinestra(nullptr);
     m_c.notifiche.NotificaConnessione(false);
     if (!utentePresente)
-        m_c.messaggi.messageBox(testo(testi::utenteNonPiuPresente));
+        m_c.messaggi.messageBox(utenteAssente);
     if (!errore.isEmpty())
         m_c.messaggi.erroreGenerale(errore);
 }
@@ -432,9 +439,10 @@ void SessioneLogin::btLogoutClick() {
 void SessioneLogin::ChiudiSessione() {
     if (!m_s.UtenteConnesso)
         return;
+    const QString avviso = testo(testi::chiusaDalGestore); // in the session's language
     Logout(false);
     m_c.finestra.portaInPrimoPiano();
-    m_c.messaggi.messageBox(testo(testi::chiusaDalGestore));
+    m_c.messaggi.messageBox(avviso);
 }
 
 void SessioneLogin::aggiungiCredito(double importo) {

@@ -3,6 +3,7 @@
 #include "ui/MessaggiQt.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -105,16 +106,17 @@ void TMessageForm::keyPressEvent(QKeyEvent* evento) {
     QDialog::keyPressEvent(evento);
 }
 
+// The caption a customer reads too: in the language chosen at the login window.
 QString titoloMessaggio(int tipo) {
     switch (tipo) {
     case mtWarning:
-        return QStringLiteral("Attenzione");
+        return QCoreApplication::translate("Cliente", "Attenzione");
     case mtError:
-        return QStringLiteral("Errore");
+        return QCoreApplication::translate("Cliente", "Errore");
     case mtInformation:
-        return QStringLiteral("Informazione");
+        return QCoreApplication::translate("Cliente", "Informazione");
     case mtConfirmation:
-        return QStringLiteral("Conferma");
+        return QCoreApplication::translate("Cliente", "Conferma");
     default:
         return titoloApplicazione();
     }

@@ -4,6 +4,7 @@
 #include "app/TfrmBrowserLogin.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "core/Lingue.h"
 #include "finti/FakeFolderWindows.h"
 #include "finti/FakeIdleTime.h"
 #include "finti/FakeLettoreCarte.h"
@@ -82,6 +83,29 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         QTest::keyClicks(f->findChild<QLineEdit*>(QStringLiteral("teUtente")), "mario");
         salva(f.get(), "autenticazione.png");
+    }
+
+    // The login window in the customer's language, chosen on it.
+    void finestraInLingua_data() {
+        QTest::addColumn<QString>("codice");
+        for (const char* codice : {"en", "ar", "zh_CN"})
+            QTest::newRow(codice) << QString::fromLatin1(codice);
+    }
+    void finestraInLingua() {
+        QFETCH(QString, codice);
+        LinguaSessione lingua;
+        m_stato = std::make_unique<StatoSessione>(*m_client);
+        ServiziFinestra servizi = m_servizi.servizi(*m_client, *m_config, m_messaggi, m_lock,
+                                                    m_idle, m_cartelle, m_lettore);
+        servizi.lingua = &lingua;
+        TfrmBrowserLogin f(servizi, *m_stato);
+        f.collegaSessione(&m_sessione);
+        QVERIFY(lingua.imposta(codice));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        salva(&f, qPrintable(QStringLiteral("autenticazione-%1.png").arg(codice)));
+        lingua.ripristina();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     void strisciaConnessa() {

@@ -52,6 +52,8 @@ public:
     ~AvvioChromium() override;
 
     const OpzioniChromium& opzioni() const { return m_opzioni; }
+    // The language of Chromium's own texts from its next start on (the customer's choice).
+    void impostaLingua(const QLocale& lingua) { m_opzioni.lingua = lingua; }
 
     // Makes the session's profile, unless it has one. Throws ErroreBrowser.
     void preparaProfilo(const QList<IBrowser::Preferito>& preferiti, const AspettoBrowser& aspetto);

@@ -30,6 +30,9 @@ public:
     bool chiudi() override;
     bool inEsecuzione() const override;
 
+    // The language of Chromium's own texts for the sessions it starts from now on.
+    void impostaLingua(const QLocale& lingua) { m_avvio.impostaLingua(lingua); }
+    const QLocale& lingua() const { return m_avvio.opzioni().lingua; }
     // The profile folder the browser of the session uses, empty when there is none.
     QString cartellaProfilo() const;
     qint64 pidProcesso() const;
