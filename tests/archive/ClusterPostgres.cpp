@@ -107,8 +107,9 @@ QString identificatore(const QString& nome) {
 } // namespace
 
 ClusterPostgres::ClusterPostgres(int connessioniMassime)
-    : m_dir(std::make_unique<QTemporaryDir>()), m_connessioniMassime(connessioniMassime),
-      m_bin(qEnvironmentVariable("ZT_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))) {
+    : m_dir(std::make_unique<QTemporaryDir>()),
+      m_bin(qEnvironmentVariable("ZT_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))),
+      m_connessioniMassime(connessioniMassime) {
     if (!m_dir->isValid())
         fallisci(QStringLiteral("cartella temporanea non creata"));
     m_dati = m_dir->filePath(QStringLiteral("dati"));
