@@ -214,8 +214,9 @@ void TestPresentazione::stessoComputerRiprendeLaRiga() {
     QTRY_VERIFY_WITH_TIMEOUT(m_registro->postazioni().size() == 2 &&
                                  prima().stato == zt::Postazione::Stato::Libera,
                              attesa);
+    // The row is taken by the address at once; the name comes with the introduction.
+    QTRY_COMPARE_WITH_TIMEOUT(prima().nomeComputer, QStringLiteral("pc03"), attesa);
     QCOMPARE(prima().numero, numero);
-    QCOMPARE(prima().nomeComputer, QStringLiteral("pc03"));
     // Its commands reach the new connection.
     QVERIFY(m_registro->inviaNuovo(numero, collegamento::Avviso{QStringLiteral("Ciao"), 5}));
     QTRY_COMPARE_WITH_TIMEOUT(diNuovo->stazione.avvisi.size(), 1, attesa);
