@@ -430,6 +430,8 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     QCOMPARE(::kill(static_cast<pid_t>(explorer.processId()), SIGCONT), 0);
     QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Occupata, attesa);
     qInfo("postazione ripresa dopo %lld ms", cronometro.elapsed());
+    // The row is taken back by address at once; the commands wait for the introduction.
+    QTRY_VERIFY_WITH_TIMEOUT(riga().presentata, attesa);
     QCOMPARE(registro.postazioni().size(), 1);
     QCOMPARE(riga().numero, numero);
 
