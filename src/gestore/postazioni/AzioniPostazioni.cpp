@@ -32,7 +32,8 @@ std::optional<double> AzioniPostazioni::leggiImporto(const QString& testo) {
     return valore;
 }
 
-const Postazione* AzioniPostazioni::inSessione(int numero) {
+// The chosen row when it is connected and proven; otherwise tells the operator why not.
+const Postazione* AzioniPostazioni::raggiungibile(int numero) {
     const int i = m_registro.riga(numero);
     if (i < 0) {
         m_messaggi.messageBox(QStringLiteral("Scegliere una postazione nella tabella."));
@@ -49,6 +50,14 @@ const Postazione* AzioniPostazioni::inSessione(int numero) {
                                   .arg(nome(p)));
         return nullptr;
     }
+    return &p;
+}
+
+const Postazione* AzioniPostazioni::inSessione(int numero) {
+    const Postazione* trovata = raggiungibile(numero);
+    if (!trovata)
+        return nullptr;
+    const Postazione& p = *trovata;
     if (p.stato != Postazione::Stato::Occupata) {
         m_messaggi.messageBox(
             QStringLiteral("Sulla postazione %1 non c'è una sessione in corso.").arg(nome(p)));
@@ -152,22 +161,10 @@ bool AzioniPostazioni::conferma(const QString& domanda) {
 }
 
 const Postazione* AzioniPostazioni::presentata(int numero) {
-    const int i = m_registro.riga(numero);
-    if (i < 0) {
-        m_messaggi.messageBox(QStringLiteral("Scegliere una postazione nella tabella."));
+    const Postazione* trovata = raggiungibile(numero);
+    if (!trovata)
         return nullptr;
-    }
-    const Postazione& p = m_registro.postazioni().at(i);
-    if (p.stato == Postazione::Stato::Disconnessa) {
-        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è connessa.").arg(nome(p)));
-        return nullptr;
-    }
-    if (p.nonVerificata) {
-        m_messaggi.messageBox(QStringLiteral("La postazione %1 non è verificata: non ha provato la "
-                                             "chiave del negozio, e non le si manda nulla.")
-                                  .arg(nome(p)));
-        return nullptr;
-    }
+    const Postazione& p = *trovata;
     if (!p.presentata) {
         m_messaggi.messageBox(QStringLiteral("La postazione %1 ha un programma che non conosce "
                                              "questo comando: aggiornarla.")

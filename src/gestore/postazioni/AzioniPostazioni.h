@@ -65,6 +65,7 @@ public:
 
 private:
     // The row of a workstation in session, or null after telling the operator why not.
+    const Postazione* raggiungibile(int numero);
     const Postazione* inSessione(int numero);
     // The row of a connected workstation that knows the newer commands, or null after telling
     // the operator why not.
