@@ -101,16 +101,25 @@ void CollegamentoGestore::nuovoCollegamento() {
 }
 
 void CollegamentoGestore::ClientSocketRead() {
-    // A command may open a modal message box whose event loop delivers the next read event
-    // here again: that data waits in the socket for the loop below, so requests keep their order.
-    if (!m_socket || m_leggendo)
-        return;
-    m_leggendo = true;
-    const auto fine = qScopeGuard([this] { m_leggendo = false; });
     while (m_socket && m_socket->bytesAvailable() > 0) {
         for (const QStringList& richiesta : m_ricevitore.aggiungi(m_socket->read(bufferSocket)))
             AnalizzaRichiesta(richiesta);
     }
+    // Acted on once this read event is over: Qt sends no new read event while one is being
+    // handled, and the station's keep-alive must be answered while a request's modal message
+    // is open.
+    if (!m_inAttesa.isEmpty())
+        QMetaObject::invokeMethod(this, &CollegamentoGestore::eseguiInAttesa, Qt::QueuedConnection);
+}
+
+void CollegamentoGestore::eseguiInAttesa() {
+    // Called again from a modal message's event loop: the rest waits for that request's end.
+    if (m_eseguendo)
+        return;
+    m_eseguendo = true;
+    const auto fine = qScopeGuard([this] { m_eseguendo = false; });
+    while (!m_inAttesa.isEmpty())
+        m_inAttesa.takeFirst()();
 }
 
 void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
@@ -120,7 +129,7 @@ void CollegamentoGestore::AnalizzaRichiesta(const QStringList& righe) {
             rifiuta(QStringLiteral("comando non verificato ignorato (%1)").arg(lettura.errore));
             return;
         }
-        m_messaggi.erroreGenerale(lettura.errore);
+        m_inAttesa << [this, errore = lettura.errore] { m_messaggi.erroreGenerale(errore); };
         return;
     }
     if (!lettura.messaggio)
@@ -161,28 +170,26 @@ void CollegamentoGestore::esegui(const collegamento::Messaggio& m) {
             invia(collegamento::Presente{});
         return;
     }
-    if (const auto* avviso = std::get_if<collegamento::Avviso>(&m)) {
-        if (m_stazione)
-            m_stazione->mostraAvviso(avviso->testo, avviso->secondi);
-        return;
-    }
-    if (const auto* servizio = std::get_if<collegamento::Servizio>(&m)) {
-        if (m_stazione)
-            m_stazione->impostaFuoriServizio(servizio->fuoriServizio);
-        return;
-    }
-    if (const auto* spegnimento = std::get_if<collegamento::Spegnimento>(&m)) {
-        if (m_stazione)
-            m_stazione->spegni(spegnimento->riavvio);
-        return;
-    }
-    if (!m_destinatario)
-        return;
-    // The manager's two older commands; every other type is ignored.
-    if (std::holds_alternative<collegamento::ChiusuraSessione>(m))
-        m_destinatario->ChiudiSessione();
-    else if (const auto* credito = std::get_if<collegamento::Credito>(&m))
-        m_destinatario->aggiungiCredito(credito->importo);
+    // Everything else is the station's request, acted on in order.
+    m_inAttesa << [this, m] {
+        if (const auto* avviso = std::get_if<collegamento::Avviso>(&m)) {
+            if (m_stazione)
+                m_stazione->mostraAvviso(avviso->testo, avviso->secondi);
+        } else if (const auto* servizio = std::get_if<collegamento::Servizio>(&m)) {
+            if (m_stazione)
+                m_stazione->impostaFuoriServizio(servizio->fuoriServizio);
+        } else if (const auto* spegnimento = std::get_if<collegamento::Spegnimento>(&m)) {
+            if (m_stazione)
+                m_stazione->spegni(spegnimento->riavvio);
+        } else if (!m_destinatario) {
+            return;
+        } else if (std::holds_alternative<collegamento::ChiusuraSessione>(m)) {
+            // The manager's two older commands; every other type is ignored.
+            m_destinatario->ChiudiSessione();
+        } else if (const auto* credito = std::get_if<collegamento::Credito>(&m)) {
+            m_destinatario->aggiungiCredito(credito->importo);
+        }
+    };
 }
 
 void CollegamentoGestore::rifiuta(const QString& perche) {

@@ -5,6 +5,7 @@
 #include "link/Protocollo.h"
 #include "link/RicevitoreRichieste.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,7 @@ private:
     void conferma(const collegamento::Conferma& conferma);
     void firmato(const collegamento::Firmato& firmato);
     void esegui(const collegamento::Messaggio& m);
+    void eseguiInAttesa();
     void rifiuta(const QString& perche);
 
     QString m_host;
@@ -114,7 +116,11 @@ private:
     QTcpSocket* m_socket = nullptr;
     QTimer* m_timer = nullptr;
     collegamento::RicevitoreRichieste m_ricevitore;
-    bool m_leggendo = false; // inside ClientSocketRead
+    // What the station asked for, acted on in order once each earlier request is done: a request
+    // whose work opens a modal message (the close's notice) holds the rest back until it is
+    // closed, while the link itself goes on answering the station.
+    QList<std::function<void()>> m_inAttesa;
+    bool m_eseguendo = false;
     QByteArray m_chiave;
     QByteArray m_sfidaStazione;   // of this connection's announcement, with a key
     QByteArray m_sfidaPostazione; // ours, sent in the Prova

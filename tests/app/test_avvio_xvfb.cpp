@@ -7,6 +7,7 @@
 #include "Archivi.h"
 #include "ClusterPostgres.h"
 #include "support/PostazioneClient.h"
+#include "support/Processi.h"
 #include "support/ProcessoLegato.h"
 #include "support/Supporto.h"
 #include "x11/ServerX.h"
@@ -32,6 +33,9 @@
 #include <functional>
 
 using namespace zt;
+using zt::test::albero;
+using zt::test::descriviAlbero;
+using zt::test::processiCon;
 
 namespace {
 
@@ -103,37 +107,6 @@ unsigned long cercaFinestra(const QString& display, const QString& titolo,
     }
     XCloseDisplay(d);
     return scelta;
-}
-
-// The process and every process it started, then theirs, and so on.
-QList<qint64> albero(qint64 pid) {
-    QList<qint64> processi{pid};
-    for (qsizetype i = 0; i < processi.size(); ++i) {
-        QDirIterator fili(QStringLiteral("/proc/%1/task").arg(processi[i]),
-                          QDir::Dirs | QDir::NoDotAndDotDot);
-        while (fili.hasNext()) {
-            QFile figli(fili.next() + QStringLiteral("/children"));
-            if (!figli.open(QIODevice::ReadOnly))
-                continue;
-            for (const QString& f :
-                 QString::fromLatin1(figli.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                if (!processi.contains(f.toLongLong()))
-                    processi << f.toLongLong();
-        }
-    }
-    return processi;
-}
-
-// The command lines and environments of these processes that contain `testo`.
-QStringList processiCon(const QList<qint64>& processi, const QByteArray& testo) {
-    QStringList trovati;
-    for (const qint64 pid : processi)
-        for (const char* parte : {"cmdline", "environ"}) {
-            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(parte)));
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(testo))
-                trovati << f.fileName();
-        }
-    return trovati;
 }
 
 // True once the client asks its browser nothing: no process under it runs with "--version",
@@ -488,7 +461,9 @@ private slots:
             unsigned long dialogo = 0;
             QTRY_VERIFY_WITH_TIMEOUT(
                 (dialogo = cercaFinestra(m_display, titolo, true, pid, true)) != 0, 90000);
-            QTRY_VERIFY_WITH_TIMEOUT(provaBrowserConclusa(pid), 90000);
+            QTRY_VERIFY2_WITH_TIMEOUT(provaBrowserConclusa(pid),
+                                      qPrintable(titolo + QLatin1Char('\n') + descriviAlbero(pid)),
+                                      90000);
             // The process is collected at once by Qt's signal handler, its end reaches the
             // dialog's event loop at the loop's next pass: the operator reads on a while longer.
             QTest::qWait(1500);

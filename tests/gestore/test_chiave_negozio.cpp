@@ -11,13 +11,13 @@
 #include "finti/FakeMessaggi.h"
 #include "finti/FakeRegionalSettings.h"
 #include "finti/FakeSchedaRete.h"
+#include "gestore/InMezzo.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "link/Firma.h"
 #include "link/Protocollo.h"
-#include "link/RicevitoreRichieste.h"
 #include "platform/codepage/CodePage.h"
 #include "session/CollegamentoGestore.h"
 
@@ -34,66 +34,6 @@ namespace {
 constexpr int attesa = 20000;
 const QByteArray chiave(32, '\x42');
 const QByteArray altraChiave(32, '\x43');
-
-// Sits between a workstation and the station: passes every byte on, keeps what the station
-// sent, and writes to the workstation whatever the test adds.
-class InMezzo : public QObject {
-public:
-    explicit InMezzo(quint16 portaStazione) : m_porta(portaStazione) {
-        m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            m_postazione = m_server.nextPendingConnection();
-            m_stazione = new QTcpSocket(this);
-            m_stazione->connectToHost(QStringLiteral("127.0.0.1"), m_porta);
-            connect(m_stazione, &QTcpSocket::connected, this,
-                    [this] { m_stazione->write(std::exchange(m_inAttesa, {})); });
-            connect(m_postazione, &QTcpSocket::readyRead, this, [this] {
-                const QByteArray b = m_postazione->readAll();
-                dallaPostazione += b;
-                if (m_stazione->state() == QAbstractSocket::ConnectedState)
-                    m_stazione->write(b);
-                else
-                    m_inAttesa += b;
-            });
-            connect(m_stazione, &QTcpSocket::readyRead, this, [this] {
-                const QByteArray b = m_stazione->readAll();
-                dallaStazione += b;
-                m_postazione->write(b);
-            });
-        });
-    }
-    quint16 porta() const { return m_server.serverPort(); }
-    void aggiungi(const QByteArray& byte) { m_postazione->write(byte); }
-
-    // What each side sent, read as messages.
-    static QList<Messaggio> messaggi(const QByteArray& byte) {
-        QList<Messaggio> esito;
-        RicevitoreRichieste ricevitore{CodePage()};
-        for (const QStringList& r : ricevitore.aggiungi(byte)) {
-            if (const auto m = leggiRichiesta(r, QLatin1Char(',')).messaggio)
-                esito << *m;
-        }
-        return esito;
-    }
-    template <typename T> static std::optional<T> ultimo(const QByteArray& byte) {
-        std::optional<T> esito;
-        for (const Messaggio& m : messaggi(byte)) {
-            if (const auto* t = std::get_if<T>(&m))
-                esito = *t;
-        }
-        return esito;
-    }
-
-    QByteArray dallaStazione;
-    QByteArray dallaPostazione;
-
-private:
-    quint16 m_porta;
-    QTcpServer m_server;
-    QTcpSocket* m_postazione = nullptr;
-    QTcpSocket* m_stazione = nullptr;
-    QByteArray m_inAttesa;
-};
 
 // A workstation's link as the program builds it, with its commands and its log recorded.
 struct Client {
@@ -205,16 +145,17 @@ void TestChiaveNegozio::comandoFalsificato_data() {
 // real ones count, the added bytes are logged and do not disturb the order that follows.
 void TestChiaveNegozio::comandoFalsificato() {
     QFETCH(QString, come);
-    InMezzo inMezzo(m_registro->porta());
+    test::InMezzo inMezzo(m_registro->porta());
+    QVERIFY(inMezzo.ascolta());
     auto p = collega(inMezzo.porta(), chiave);
     QTRY_VERIFY_WITH_TIMEOUT(unaRiga() && prima().presentata, attesa);
     const int n = prima().numero;
     QVERIFY(m_registro->inviaCredito(n, 2.5));
     QTRY_COMPARE_WITH_TIMEOUT(p->comandi.crediti, QList<double>{2.5}, attesa);
-    const auto vero = InMezzo::ultimo<Firmato>(inMezzo.dallaStazione);
+    const auto vero = test::InMezzo::ultimo<Firmato>(inMezzo.dallaStazione);
     QVERIFY(vero);
-    const auto sfidaStazione = InMezzo::ultimo<Presentazione>(inMezzo.dallaStazione)->sfida;
-    const auto sfidaPostazione = InMezzo::ultimo<Prova>(inMezzo.dallaPostazione)->sfida;
+    const auto sfidaStazione = test::InMezzo::ultimo<Presentazione>(inMezzo.dallaStazione)->sfida;
+    const auto sfidaPostazione = test::InMezzo::ultimo<Prova>(inMezzo.dallaPostazione)->sfida;
     const QByteArray credito = codifica(Credito{50}, QLatin1Char(','), m_codePage);
     const auto firmato = [this](const Firmato& f) {
         return codifica(f, QLatin1Char(','), m_codePage);
@@ -261,7 +202,8 @@ void TestChiaveNegozio::postazioneSenzaChiaveNonVerificata_data() {
 // Shown apart, whatever it says of itself, and sent nothing: not the keep-alive, not a command.
 void TestChiaveNegozio::postazioneSenzaChiaveNonVerificata() {
     QFETCH(QByteArray, chiaveClient);
-    InMezzo inMezzo(m_registro->porta());
+    test::InMezzo inMezzo(m_registro->porta());
+    QVERIFY(inMezzo.ascolta());
     auto p = collega(inMezzo.porta(), chiaveClient);
     QTRY_VERIFY_WITH_TIMEOUT(unaRiga(), attesa);
     // It answered (an identity without a key, a wrong proof with another one), which counts
@@ -295,7 +237,7 @@ void TestChiaveNegozio::postazioneSenzaChiaveNonVerificata() {
     m_registro->verifica();
     QTest::qWait(300);
     // Only the announcement went to it.
-    const auto inviati = InMezzo::messaggi(inMezzo.dallaStazione);
+    const auto inviati = test::InMezzo::messaggi(inMezzo.dallaStazione);
     QCOMPARE(inviati.size(), 1);
     QVERIFY(std::holds_alternative<Presentazione>(inviati.front()));
     QVERIFY(p->comandi.crediti.isEmpty());

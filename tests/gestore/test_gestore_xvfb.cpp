@@ -6,6 +6,7 @@
 #include "archive/Archivio.h"
 #include "config/TConfig.h"
 #include "finti/FakeMessaggi.h"
+#include "gestore/InMezzo.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
 #include "gestore/postazioni/AvvisiSessioni.h"
@@ -13,6 +14,7 @@
 #include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
+#include "link/Firma.h"
 #include "platform/clock/IClock.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/network/RisveglioUdp.h"
@@ -21,6 +23,7 @@
 #include "platform/sysinfo/ISystemInfo.h"
 #include "support/BusPrivato.h"
 #include "support/PostazioneClient.h"
+#include "support/Processi.h"
 #include "support/ProcessoLegato.h"
 #include "support/Supporto.h"
 #include "tools/gestore/FinestraGestore.h"
@@ -55,8 +58,8 @@ QString binario(const char* nome) {
     return qEnvironmentVariable("ZT_BIN_DIR") + QLatin1Char('/') + QString::fromLatin1(nome);
 }
 
-// The shown window with exactly this title, or 0.
-QString finestra(const QString& display, const QString& titolo) {
+// The shown windows with exactly this title.
+QStringList finestre(const QString& display, const QString& titolo) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -66,8 +69,79 @@ QString finestra(const QString& display, const QString& titolo) {
              QLatin1Char('^') + titolo + QLatin1Char('$')});
     if (!p.waitForFinished(30000))
         return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    return QString::fromLatin1(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// The first shown window with exactly this title, or empty.
+QString finestra(const QString& display, const QString& titolo) {
+    return finestre(display, titolo).value(0);
+}
+
+// The station as main() wires it, on the archive of a workstation of the test's own.
+struct Stazione {
+    SystemClock clock;
+    SystemRegionalSettings regionali;
+    LinuxSystemInfo sistema;
+    CodePage codePage;
+    FakeMessaggi messaggi; // answers every confirmation with yes
+    TConfig config;
+    Archivio archivio;
+    ArchivioPostazioni archivioPostazioni{archivio};
+    NomiComputerDns nomi;
+    RegistroPostazioni registro{
+        {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage}};
+    ModelloPostazioni modello{registro, config, clock, regionali};
+    AzioniPostazioni azioni{registro, &archivioPostazioni, messaggi, regionali, clock};
+
+    explicit Stazione(const test::PostazioneClient& client)
+        : config(test::configDiProva(client.archivi, codePage, regionali, sistema)),
+          archivio(client.fileArchivio()) {}
+
+    // Listens at a loopback address of its own on the workstations' fixed port, so that it
+    // clashes with nothing; the address, or empty.
+    QString ascolta() {
+        return test::loopbackLibero([this](const QString& indirizzo) {
+            return registro.ascolta(QHostAddress(indirizzo), 9393);
+        });
+    }
+    // Points the workstations at `host` through the shared settings, as the operator does.
+    bool indica(const QString& host) {
+        ModificaImpostazioni modifica(config, messaggi, regionali);
+        TestiImpostazioni testi = modifica.testi();
+        testi.nomeHostServer = host;
+        const bool fatto = modifica.salva(testi);
+        messaggi.svuota();
+        return fatto;
+    }
+};
+
+// The client of a workstation, stopped with the test (woken first if it was frozen).
+struct Explorer {
+    QProcess processo;
+    explicit Explorer(const test::PostazioneClient& client,
+                      QProcess::ProcessChannelMode canali = QProcess::ForwardedChannels) {
+        processo.setProcessChannelMode(canali);
+        processo.setProcessEnvironment(client.ambiente);
+        test::legaAlTest(processo, SIGTERM);
+        processo.setProgram(client.programma);
+    }
+    ~Explorer() {
+        if (processo.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(processo.processId()), SIGCONT);
+        if (!termina())
+            processo.kill();
+    }
+    bool avvia() {
+        processo.start();
+        return processo.waitForStarted(30000);
+    }
+    bool termina() {
+        processo.terminate();
+        return processo.waitForFinished(60000);
+    }
+};
 
 } // namespace
 
@@ -83,7 +157,29 @@ private slots:
     void avvioConLaPasswordAmministratore();
     void loginCreditoEChiusuraConIlClientVero();
     void presentazioneEComandiNuoviConIlClientVero();
+    void chiaveNegozioConIlClientVero();
+    void linguaDelClienteConIlClientVero();
+
+private:
+    // Types a customer's login and password into the workstation's login window.
+    void accedi(const char* login, const char* password,
+                const QString& titolo = QStringLiteral("Autenticazione"));
 };
+
+void TestGestoreXvfb::accedi(const char* login, const char* password, const QString& titolo) {
+    QString autenticazione;
+    QTRY_VERIFY_WITH_TIMEOUT(!(autenticazione = finestra(m_display, titolo)).isEmpty(), attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", autenticazione}),
+                             attesa);
+    // The user name's field, whatever has the focus; what the fields hold is replaced.
+    QVERIFY(test::xdotool(m_display,
+                          {"mousemove", "--window", autenticazione, "150", "37", "click", "1"}));
+    QVERIFY(test::xdotool(m_display, {"key", "ctrl+a"}));
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", login}));
+    QVERIFY(test::xdotool(m_display, {"key", "Tab", "ctrl+a"}));
+    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", password}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+}
 
 void TestGestoreXvfb::avvioConLaPasswordAmministratore_data() {
     QTest::addColumn<bool>("giusta");
@@ -160,53 +256,26 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
                            binario("zentorival-explorer"), test::installazioneStandard()));
 
-    // The station, as main() wires it, on the same archive.
-    SystemClock clock;
-    SystemRegionalSettings regionali;
-    LinuxSystemInfo sistema;
-    CodePage codePage;
-    FakeMessaggi messaggi; // answers every confirmation with yes
-    TConfig config = test::configDiProva(client.archivi, codePage, regionali, sistema);
-    Archivio archivio(client.fileArchivio());
-    ArchivioPostazioni archivioPostazioni(archivio);
-    NomiComputerDns nomi;
-    RegistroPostazioni registro(
-        {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage});
-    // A loopback address of its own, so that the workstations' fixed port clashes with nothing.
-    const QString host = test::loopbackLibero(
-        [&](const QString& indirizzo) { return registro.ascolta(QHostAddress(indirizzo), 9393); });
+    Stazione stazione(client);
+    const QString host = stazione.ascolta();
     QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
-    messaggi.svuota();
-    ModelloPostazioni modello(registro, config, clock, regionali);
-    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     FinestraGestore finestraGestore;
-    AvvisiSessioni avvisi(registro, config, clock, regionali);
-    auto* scheda = new SchedaPostazioni(modello, registro, azioni, avvisi);
+    AvvisiSessioni avvisi(stazione.registro, stazione.config, stazione.clock, stazione.regionali);
+    auto* scheda =
+        new SchedaPostazioni(stazione.modello, stazione.registro, stazione.azioni, avvisi);
     finestraGestore.aggiungiScheda(scheda, QStringLiteral("Postazioni"));
     finestraGestore.show();
-
-    // The station points the workstations at itself through the shared settings.
-    ModificaImpostazioni modifica(config, messaggi, regionali);
-    TestiImpostazioni testi = modifica.testi();
-    testi.nomeHostServer = host;
-    QVERIFY(modifica.salva(testi));
+    ModelloPostazioni& modello = stazione.modello;
+    FakeMessaggi& messaggi = stazione.messaggi;
+    QVERIFY(stazione.indica(host));
     // Anna is prepaid: 0,04 euro at 3,00 an hour last 48 seconds.
     {
         test::ConnessioneGrezza db(client.fileArchivio());
         db.esegui(QStringLiteral("update Utenti set Saldo = 0.04 where Login = 'anna'"));
     }
 
-    QProcess explorer;
-    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
-    explorer.setProcessEnvironment(client.ambiente);
-    test::legaAlTest(explorer, SIGTERM);
-    explorer.start(client.programma);
-    QVERIFY(explorer.waitForStarted(30000));
-    const auto ferma = qScopeGuard([&] {
-        explorer.terminate();
-        if (!explorer.waitForFinished(60000))
-            explorer.kill();
-    });
+    Explorer explorer(client);
+    QVERIFY(explorer.avvia());
     const auto cella = [&](int colonna) {
         return scheda->tabella()->model()->index(0, colonna).data().toString();
     };
@@ -216,16 +285,7 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
 
     qInfo("postazione collegata");
     // The customer logs in at the workstation.
-    QString autenticazione;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(autenticazione = finestra(m_display, QStringLiteral("Autenticazione"))).isEmpty(),
-        attesa);
-    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", autenticazione}),
-                             attesa);
-    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "anna"}));
-    QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
-    QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "bianchi"}));
-    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    accedi("anna", "bianchi");
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
     QCOMPARE(cella(ModelloPostazioni::Cliente), QStringLiteral("Anna Bianchi (anna)"));
     QVERIFY(!cella(ModelloPostazioni::Tempo).isEmpty());
@@ -310,71 +370,31 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     client.ambiente.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.indirizzo());
 
     // The station as main() wires it, waking workstations towards a loopback socket.
-    SystemClock clock;
-    SystemRegionalSettings regionali;
-    LinuxSystemInfo sistema;
-    CodePage codePage;
-    FakeMessaggi messaggi; // answers every confirmation with yes
-    TConfig config = test::configDiProva(client.archivi, codePage, regionali, sistema);
-    Archivio archivio(client.fileArchivio());
-    ArchivioPostazioni archivioPostazioni(archivio);
-    NomiComputerDns nomi;
-    RegistroPostazioni registro(
-        {clock, messaggi, nomi, &archivioPostazioni, regionali.separatoreDecimale(), codePage});
+    Stazione stazione(client);
+    RegistroPostazioni& registro = stazione.registro;
+    ModelloPostazioni& modello = stazione.modello;
+    AzioniPostazioni& azioni = stazione.azioni;
+    FakeMessaggi& messaggi = stazione.messaggi;
     registro.attivaPresentazione();
-    const QString host = test::loopbackLibero(
-        [&](const QString& indirizzo) { return registro.ascolta(QHostAddress(indirizzo), 9393); });
+    const QString host = stazione.ascolta();
     QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
-    messaggi.svuota();
-    ModelloPostazioni modello(registro, config, clock, regionali);
-    AzioniPostazioni azioni(registro, &archivioPostazioni, messaggi, regionali, clock);
     QUdpSocket ricevente;
     QVERIFY(ricevente.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     RisveglioUdp risveglio(QHostAddress(QStringLiteral("127.0.0.1")), ricevente.localPort());
     azioni.impostaRisveglio(&risveglio);
-    ModificaImpostazioni modifica(config, messaggi, regionali);
-    TestiImpostazioni testi = modifica.testi();
-    testi.nomeHostServer = host;
-    QVERIFY(modifica.salva(testi));
-    messaggi.svuota();
+    QVERIFY(stazione.indica(host));
 
-    QProcess explorer;
-    explorer.setProcessChannelMode(QProcess::ForwardedChannels);
-    explorer.setProcessEnvironment(client.ambiente);
-    test::legaAlTest(explorer, SIGTERM);
-    const auto ferma = qScopeGuard([&] {
-        if (explorer.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(explorer.processId()), SIGCONT);
-        explorer.terminate();
-        if (!explorer.waitForFinished(60000))
-            explorer.kill();
-    });
-    const auto termina = [&] {
-        explorer.terminate();
-        return explorer.waitForFinished(60000);
-    };
+    Explorer esecuzione(client);
+    QProcess& explorer = esecuzione.processo;
+    const auto termina = [&] { return esecuzione.termina(); };
     const auto cella = [&](int colonna) { return modello.testo(0, colonna); };
     const auto riga = [&]() -> const Postazione& { return registro.postazioni().front(); };
-    const auto accedi = [&] {
-        QString autenticazione;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(autenticazione = finestra(m_display, QStringLiteral("Autenticazione"))).isEmpty(),
-            attesa);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            test::xdotool(m_display, {"windowfocus", "--sync", autenticazione}), attesa);
-        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "anna"}));
-        QVERIFY(test::xdotool(m_display, {"key", "Tab"}));
-        QVERIFY(test::xdotool(m_display, {"type", "--delay", "50", "bianchi"}));
-        QVERIFY(test::xdotool(m_display, {"key", "Return"}));
-    };
-    explorer.start(client.programma);
-    QVERIFY(explorer.waitForStarted(30000));
+    QVERIFY(esecuzione.avvia());
 
     // The handshake: who it is, and the card to wake it by.
     QTRY_VERIFY_WITH_TIMEOUT(registro.postazioni().size() == 1 && riga().presentata, attesa);
     const int numero = riga().numero;
-    QCOMPARE(riga().nomeComputer, sistema.nomeComputer());
+    QCOMPARE(riga().nomeComputer, stazione.sistema.nomeComputer());
     QVERIFY(!riga().versione.isEmpty());
     const QString mac = SchedaReteQt().indirizzoFisico(host);
     QCOMPARE(riga().mac, mac);
@@ -398,7 +418,7 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     QCOMPARE(cella(ModelloPostazioni::Stato), QStringLiteral("Fuori servizio"));
     // The command has reached the client (the station's socket writes from the event loop).
     QTRY_COMPARE_WITH_TIMEOUT(servizioScritto(), QByteArray("1"), attesa);
-    accedi();
+    accedi("anna", "bianchi");
     qInfo("accesso tentato fuori servizio");
     QString avviso;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -408,8 +428,7 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     QVERIFY(test::xdotool(m_display, {"key", "Return"}));
     QVERIFY(termina());
     QTRY_COMPARE_WITH_TIMEOUT(riga().stato, Postazione::Stato::Disconnessa, attesa);
-    explorer.start(client.programma);
-    QVERIFY(explorer.waitForStarted(30000));
+    QVERIFY(esecuzione.avvia());
     QTRY_VERIFY_WITH_TIMEOUT(riga().stato != Postazione::Stato::Disconnessa && riga().presentata,
                              attesa);
     QCOMPARE(registro.postazioni().size(), 1);
@@ -417,7 +436,7 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     QVERIFY(riga().fuoriServizio);
     QVERIFY(azioni.impostaServizio(numero, false));
     QTRY_COMPARE_WITH_TIMEOUT(servizioScritto(), QByteArray("0"), attesa);
-    accedi();
+    accedi("anna", "bianchi");
     QTRY_COMPARE_WITH_TIMEOUT(cella(ModelloPostazioni::Stato), QStringLiteral("Occupata"), attesa);
 
     // Frozen: shown as disconnected within 30 s; back, with its customer, once it runs again.
@@ -470,6 +489,175 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     }
     QVERIFY(azioni.rimuovi(numero));
     QCOMPARE(modello.rowCount(), 0);
+}
+
+// The shop key end to end: the real client and the station hold the same key and a machine in the
+// middle relays their bytes. The desk's close and credit work. What the one in the middle adds (a
+// credit without a tag, with a wrong tag, a tagged message again, a tag made with another key) the
+// client refuses and logs, and gives no credit: a prepaid session lasts what its own credit and
+// the desk's pay for, and ends. The same client without the key is shown apart and sent nothing.
+void TestGestoreXvfb::chiaveNegozioConIlClientVero() {
+    const QByteArray chiave(32, '\x5a');
+    test::PostazioneClient client;
+    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
+                           binario("zentorival-explorer"), test::installazioneStandard(),
+                           {{"ChiaveNegozio=", chiave.toHex()}}));
+    Stazione stazione(client);
+    RegistroPostazioni& registro = stazione.registro;
+    registro.attivaPresentazione();
+    registro.impostaChiave(chiave);
+    QVERIFY(registro.ascolta(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    test::InMezzo inMezzo(registro.porta());
+    const QString host = test::loopbackLibero(
+        [&](const QString& indirizzo) { return inMezzo.ascolta(QHostAddress(indirizzo), 9393); });
+    QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
+    QVERIFY(stazione.indica(host));
+    test::ConnessioneGrezza db(client.fileArchivio());
+    const auto aperte = [&] {
+        return db.valore(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0"))
+            .toInt();
+    };
+    const auto riga = [&]() -> const Postazione& { return registro.postazioni().front(); };
+    const auto stato = [&] { return stazione.modello.testo(0, ModelloPostazioni::Stato); };
+
+    // The client's log is its standard error.
+    Explorer esecuzione(client, QProcess::ForwardedOutputChannel);
+    QByteArray registroClient;
+    const auto rifiuti = [&] {
+        registroClient += esecuzione.processo.readAllStandardError();
+        return registroClient.count("collegamento con la stazione: ");
+    };
+    const auto mostra = qScopeGuard([&] {
+        if (QTest::currentTestFailed()) {
+            rifiuti();
+            qInfo("registro del client:\n%s", registroClient.constData());
+        }
+    });
+    QVERIFY(esecuzione.avvia());
+    QTRY_VERIFY_WITH_TIMEOUT(registro.postazioni().size() == 1 && riga().presentata, attesa);
+    QVERIFY(!riga().nonVerificata);
+    const int numero = riga().numero;
+
+    // The desk closes a session.
+    accedi("anna", "bianchi");
+    QTRY_COMPARE_WITH_TIMEOUT(stato(), QStringLiteral("Occupata"), attesa);
+    const QStringList prima = finestre(m_display, QStringLiteral("Zentorival Explorer"));
+    QVERIFY(stazione.azioni.chiudiSessione(numero));
+    QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, attesa);
+    QTRY_COMPARE_WITH_TIMEOUT(stato(), QStringLiteral("Libera"), attesa);
+    qInfo("sessione chiusa dal banco con la chiave");
+    // The customer reads why, and the login window takes the keyboard again.
+    const auto nuova = [&] {
+        for (const QString& id : finestre(m_display, QStringLiteral("Zentorival Explorer")))
+            if (!prima.contains(id))
+                return id;
+        return QString();
+    };
+    QString avviso;
+    QTRY_VERIFY_WITH_TIMEOUT(!(avviso = nuova()).isEmpty(), attesa);
+    QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", avviso}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(nuova().isEmpty(), attesa);
+
+    // 0,04 euro at 3,00 an hour, and 0,05 from the desk: 108 seconds, not the 48 of its own.
+    db.esegui(QStringLiteral("update Utenti set Saldo = 0.04 where Login = 'anna'"));
+    accedi("anna", "bianchi");
+    QTRY_COMPARE_WITH_TIMEOUT(stato(), QStringLiteral("Occupata"), attesa);
+    QVERIFY(stazione.azioni.aggiungiCredito(numero, QStringLiteral("0,05")));
+    const auto vero = test::InMezzo::ultimo<collegamento::Firmato>(inMezzo.dallaStazione);
+    QVERIFY(vero);
+    const auto sfidaStazione =
+        test::InMezzo::ultimo<collegamento::Presentazione>(inMezzo.dallaStazione)->sfida;
+    const auto sfidaPostazione =
+        test::InMezzo::ultimo<collegamento::Prova>(inMezzo.dallaPostazione)->sfida;
+    const auto codifica = [&](const collegamento::Messaggio& m) {
+        return collegamento::codifica(m, QLatin1Char(','), stazione.codePage);
+    };
+    const QByteArray credito = codifica(collegamento::Credito{50});
+    collegamento::CanaleFirmato altraChiave(QByteArray(32, '\x5b'), sfidaStazione, sfidaPostazione,
+                                            collegamento::Verso::DallaStazione);
+    for (quint64 i = 0; i < vero->contatore; ++i)
+        altraChiave.sigilla(credito); // its next counter the one the client waits for
+    inMezzo.aggiungi(credito);
+    inMezzo.aggiungi(
+        codifica(collegamento::Firmato{vero->contatore + 1, credito, QByteArray(32, '\x01')}));
+    inMezzo.aggiungi(codifica(*vero));
+    inMezzo.aggiungi(codifica(altraChiave.sigilla(credito)));
+    QTRY_COMPARE_WITH_TIMEOUT(rifiuti(), 4, attesa);
+    QCOMPARE(registroClient.count("ignorat"), 4);
+    QVERIFY(!registroClient.contains(chiave.toHex()));
+    qInfo("crediti falsi rifiutati: %s", registroClient.constData());
+
+    // Ended by its exhausted credit, after what the real credit paid for.
+    QTRY_COMPARE_WITH_TIMEOUT(aperte(), 0, 300000);
+    const auto id = db.valore(QStringLiteral("select max(IDSessione) from Sessioni")).toInt();
+    stazione.archivio.apri();
+    const auto sessione = stazione.archivio.sessione(id);
+    stazione.archivio.chiudi();
+    QVERIFY(sessione);
+    const qint64 durata = sessione->Inizio.secsTo(sessione->Fine);
+    QVERIFY2(durata >= 96, qPrintable(QString::number(durata)));
+    QCOMPARE(rifiuti(), 4);
+
+    // Without the key: shown apart, commands refused at the desk.
+    QVERIFY(esecuzione.termina());
+    QVERIFY(client.impostaInstallazione("ChiaveNegozio=", {}));
+    QVERIFY(esecuzione.avvia());
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(registro.postazioni().begin(), registro.postazioni().end(),
+                                         [](const Postazione& p) {
+                                             return p.nonVerificata &&
+                                                    p.stato != Postazione::Stato::Disconnessa;
+                                         }),
+                             attesa);
+    for (const Postazione& p : registro.postazioni())
+        QVERIFY(p.nonVerificata || p.stato == Postazione::Stato::Disconnessa);
+}
+
+// The customer's language on the real client: English chosen on the login window retitles it, a
+// refused login is told in English, Chromium starts in English, and once the desk has closed the
+// session the login window is Italian again.
+void TestGestoreXvfb::linguaDelClienteConIlClientVero() {
+    test::PostazioneClient client;
+    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
+                           binario("zentorival-explorer"), test::installazioneStandard()));
+    Stazione stazione(client);
+    const QString host = stazione.ascolta();
+    QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");
+    QVERIFY(stazione.indica(host));
+    Explorer esecuzione(client);
+    QVERIFY(esecuzione.avvia());
+    QTRY_COMPARE_WITH_TIMEOUT(stazione.registro.postazioni().size(), size_t(1), attesa);
+
+    // The language box, by the keyboard once it has the focus: one step down is English.
+    QString accesso;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(accesso = finestra(m_display, QStringLiteral("Autenticazione"))).isEmpty(), attesa);
+    QTRY_VERIFY_WITH_TIMEOUT(test::xdotool(m_display, {"windowfocus", "--sync", accesso}), attesa);
+    QVERIFY(
+        test::xdotool(m_display, {"mousemove", "--window", accesso, "146", "142", "click", "1"}));
+    QVERIFY(test::xdotool(m_display, {"key", "Down", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!finestra(m_display, QStringLiteral("Log in")).isEmpty(), attesa);
+    QVERIFY(finestra(m_display, QStringLiteral("Autenticazione")).isEmpty());
+
+    accedi("anna", "sbagliata", "Log in");
+    QString avviso;
+    QTRY_VERIFY_WITH_TIMEOUT(!(avviso = finestra(m_display, QStringLiteral("Warning"))).isEmpty(),
+                             attesa);
+    QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", avviso}));
+    QVERIFY(test::xdotool(m_display, {"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(finestra(m_display, QStringLiteral("Warning")).isEmpty(), attesa);
+
+    // Still English for the login that follows, and for the browser it opens.
+    accedi("anna", "bianchi", "Log in");
+    QTRY_COMPARE_WITH_TIMEOUT(stazione.modello.testo(0, ModelloPostazioni::Stato),
+                              QStringLiteral("Occupata"), attesa);
+    const qint64 pid = esecuzione.processo.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!test::processiCon(test::albero(pid), "--lang=en").isEmpty(), attesa);
+
+    QVERIFY(stazione.azioni.chiudiSessione(stazione.registro.postazioni().front().numero));
+    QTRY_VERIFY_WITH_TIMEOUT(!finestra(m_display, QStringLiteral("Autenticazione")).isEmpty(),
+                             attesa);
+    QVERIFY(finestra(m_display, QStringLiteral("Log in")).isEmpty());
 }
 
 int main(int argc, char** argv) {

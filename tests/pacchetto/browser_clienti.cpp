@@ -5,6 +5,7 @@
 #include "chromium/ServerProva.h"
 #include "finti/FakeMessaggi.h"
 #include "platform/chromium/ChromiumBrowser.h"
+#include "support/Processi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,22 +27,6 @@ qint64 utenteDi(qint64 pid) {
     struct stat st {};
     const QByteArray percorso = "/proc/" + QByteArray::number(pid);
     return ::stat(percorso.constData(), &st) == 0 ? static_cast<qint64>(st.st_uid) : -1;
-}
-
-// The process and all its descendants.
-QList<qint64> albero(qint64 pid) {
-    QList<qint64> out{pid};
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QDir task(QStringLiteral("/proc/%1/task").arg(out[i]));
-        for (const QString& t : task.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile f(task.filePath(t) + QStringLiteral("/children"));
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray& figlio : f.readAll().split(' '))
-                    if (figlio.trimmed().toLongLong() > 0)
-                        out << figlio.trimmed().toLongLong();
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -98,7 +83,7 @@ private slots:
         QCOMPARE(valuta(b, finestra, QStringLiteral("document.title")).toString(),
                  QStringLiteral("Casa"));
 
-        const QList<qint64> processi = albero(b.pidProcesso());
+        const QList<qint64> processi = test::albero(b.pidProcesso());
         QVERIFY2(processi.size() > 1, "Chromium senza processi figli");
         for (const qint64 pid : processi)
             QVERIFY2(utenteDi(pid) == m_clienti || utenteDi(pid) == -1,

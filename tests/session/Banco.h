@@ -3,6 +3,7 @@
 #include "archive/Archivio.h"
 #include "config/TClientConfig.h"
 #include "config/TConfig.h"
+#include "core/Lingue.h"
 #include "core/Parti.h"
 #include "core/StatoFinestra.h"
 #include "finti/FakeClock.h"
@@ -51,7 +52,12 @@ public:
     void ImpostaFinestra(const RigaUtente* u) override {
         m_r(u ? QStringLiteral("ImpostaFinestra(%1)").arg(u->Login)
               : QStringLiteral("ImpostaFinestra()"));
+        // As the login window does: back to the workstation's language once a session ends.
+        if (!u && m_eraConnessa && lingua)
+            lingua->ripristina();
+        m_eraConnessa = u != nullptr;
     }
+    LinguaSessione* lingua = nullptr; // the customer's language, when a test chooses one
     QString testoUtente() const override { return utente; }
     QString testoPassword() const override { return password; }
     void svuotaCredenziali() override {
@@ -64,6 +70,7 @@ public:
     void portaInPrimoPiano() override { m_r(QStringLiteral("portaInPrimoPiano")); }
 
 private:
+    bool m_eraConnessa = false;
     Registro& m_r;
 };
 

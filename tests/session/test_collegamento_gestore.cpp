@@ -1,6 +1,7 @@
 #include "ComandiFinti.h"
 #include "finti/FakeMessaggi.h"
 #include "finti/FakeRegionalSettings.h"
+#include "finti/FakeSchedaRete.h"
 #include "platform/codepage/CodePage.h"
 #include "session/CollegamentoGestore.h"
 
@@ -168,11 +169,18 @@ void TestCollegamentoGestore::richiestaDivisaTraDueLetture() {
 }
 
 // The close command's message box runs its own event loop: requests arriving meanwhile are
-// acted on after it, in order, and none is lost.
+// acted on after it, in order, and none is lost; the station's keep-alive is answered at once,
+// so a workstation whose customer has not yet read the notice is not taken for gone.
 void TestCollegamentoGestore::richiesteDuranteUnMessaggioModale() {
+    FakeSchedaRete scheda;
+    m_link->impostaIdentita({QStringLiteral("PC05"), QStringLiteral("3.1.0"), &scheda});
     QVERIFY(collega());
+    m_gestore->invia("TipoMessaggio=100\r\nVersione=1\r\n");
+    QVERIFY(m_gestore->ricevi(19).startsWith("TipoMessaggio=101\r\n"));
     m_comandi.allaChiusura = [&] {
-        m_gestore->invia("TipoMessaggio=6\r\nValore=1,00\r\nTipoMessaggio=6\r\nValore=2,00\r\n");
+        m_gestore->invia("TipoMessaggio=6\r\nValore=1,00\r\nTipoMessaggio=102\r\n"
+                         "TipoMessaggio=6\r\nValore=2,00\r\n");
+        QCOMPARE(m_gestore->ricevi(17), QByteArray("TipoMessaggio=103\r\n"));
         QTest::qWait(300);
         QCOMPARE(m_comandi.crediti, QList<double>{});
     };

@@ -34,6 +34,8 @@ private slots:
     void inattivita();
     void esauritoEInattivoInUnSoloTick();
     void uscitaEChiusuraSenzaUtente();
+    void messaggiDopoLUscitaNellaLinguaDelCliente_data();
+    void messaggiDopoLUscitaNellaLinguaDelCliente();
     void utenteCancellatoDuranteLaSessione();
     void addebitoFallitoRecuperatoDopo();
     void rigaSessioneMancanteAlLogout();
@@ -269,6 +271,39 @@ void TestSessioneAddebito::esauritoEInattivoInUnSoloTick() {
     QCOMPARE(b.registro.conta(QStringLiteral("NotificaConnessione(2)")), 1);
     QCOMPARE(b.messaggi.testi(), QStringList{t(testi::creditoEsaurito)});
     QCOMPARE(b.saldo(id), 0.0);
+}
+
+void TestSessioneAddebito::messaggiDopoLUscitaNellaLinguaDelCliente_data() {
+    QTest::addColumn<bool>("dalGestore");
+    QTest::addColumn<QString>("atteso");
+    QTest::newRow("chiusura dal gestore")
+        << true << QStringLiteral("The current session was ended by the administrator.");
+    QTest::newRow("credito esaurito")
+        << false << QStringLiteral("Credit used up: the session has been disconnected.");
+}
+
+// The message that tells why a session ended comes once the workstation is back to Italian for
+// the next customer, and is still in the language this customer chose.
+void TestSessioneAddebito::messaggiDopoLUscitaNellaLinguaDelCliente() {
+    QFETCH(bool, dalGestore);
+    QFETCH(QString, atteso);
+    Banco b;
+    LinguaSessione lingua;
+    b.finestra.lingua = &lingua;
+    b.config->MinutiAvvisoCredito = 0;
+    b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 1.00, true);
+    QVERIFY(lingua.imposta(QStringLiteral("en")));
+    b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
+    QVERIFY(b.stato.UtenteConnesso);
+    if (dalGestore) {
+        b.sessione->ChiudiSessione();
+    } else {
+        b.avanza(20 * minuto);
+        b.avanza(900);
+    }
+    QVERIFY(!b.stato.UtenteConnesso);
+    QCOMPARE(lingua.corrente(), QStringLiteral("it"));
+    QCOMPARE(b.messaggi.testi(), QStringList{atteso});
 }
 
 void TestSessioneAddebito::uscitaEChiusuraSenzaUtente() {

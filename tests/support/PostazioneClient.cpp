@@ -32,15 +32,18 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     if (!standard.open(QIODevice::ReadOnly))
         return false;
     QByteArray testo = standard.readAll();
-    // The value put first, the shipped one left behind as a comment.
+    // The value put first, the shipped one left behind as a comment. A key the shipped file
+    // only shows commented out is set all the same.
     auto sostituisci = [&testo](const QByteArray& chiave, const QByteArray& valore) {
+        if (!testo.startsWith(chiave) && !testo.contains("\n" + chiave))
+            testo.replace("\n; " + chiave, "\n" + chiave);
         testo.replace(chiave, chiave + valore + "\n;");
     };
     sostituisci("RegistroUtente=", fileRegistroUtente().toUtf8());
     sostituisci("RegistroMacchina=", dir.filePath(QStringLiteral("HKLM.reg")).toUtf8());
     for (const auto& [chiave, valore] : sostituzioni)
         sostituisci(chiave, valore);
-    QFile inst(dir.filePath(QStringLiteral("installazione.ini")));
+    QFile inst(fileInstallazione());
     if (!inst.open(QIODevice::WriteOnly))
         return false;
     inst.write(testo);
@@ -53,6 +56,23 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     // What the workstation keeps of its own (the desk's out-of-service state) stays here too.
     ambiente.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("dati")));
     return true;
+}
+
+bool PostazioneClient::impostaInstallazione(const QByteArray& chiave, const QByteArray& valore) {
+    QFile f(fileInstallazione());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> righe = f.readAll().split('\n');
+    f.close();
+    bool trovata = false;
+    for (QByteArray& riga : righe) {
+        if (riga.startsWith(chiave)) {
+            riga = chiave + valore;
+            trovata = true;
+        }
+    }
+    return trovata && f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           f.write(righe.join('\n')) > 0;
 }
 
 bool PostazioneClient::impostaGestore(const QString& host) {

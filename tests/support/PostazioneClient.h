@@ -25,10 +25,15 @@ struct PostazioneClient {
                  const QString& installazione,
                  const QList<QPair<QByteArray, QByteArray>>& sostituzioni = {});
 
+    // Gives `chiave` (as "Nome=") this value in the workstation's installation settings, for the
+    // client's next start.
+    bool impostaInstallazione(const QByteArray& chiave, const QByteArray& valore);
+
     // Points the shared settings of the archive folder at the manager station on `host`.
     bool impostaGestore(const QString& host);
 
     QString fileArchivio() const { return archivi + QStringLiteral("/ZentorivalExplorer.mdb"); }
+    QString fileInstallazione() const { return dir.filePath(QStringLiteral("installazione.ini")); }
     QString fileRegistroUtente() const { return dir.filePath(QStringLiteral("HKCU.reg")); }
 };
 
