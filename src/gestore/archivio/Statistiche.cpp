@@ -212,6 +212,41 @@ ReportStatistiche Statistiche::calcola(const PeriodoStatistiche& periodo) {
     return r;
 }
 
+QList<SerieGrafico> Statistiche::grafici(const ReportStatistiche& r) {
+    const auto incassi = [](const QString& titolo, const QList<IncassoPeriodo>& voci) {
+        SerieGrafico g{titolo, QStringLiteral("€"), {}, {}};
+        for (const IncassoPeriodo& i : voci) {
+            g.etichette << i.chiave;
+            g.valori << i.totale();
+        }
+        return g;
+    };
+    QList<SerieGrafico> grafici{incassi(QStringLiteral("Incasso per giorno"), r.perGiorno),
+                                incassi(QStringLiteral("Incasso per mese"), r.perMese)};
+    SerieGrafico ora{
+        QStringLiteral("Ore di connessione per ora del giorno"), QStringLiteral("ore"), {}, {}};
+    for (int h = 0; h < 24; ++h) {
+        ora.etichette << QString::number(h);
+        ora.valori << Statistiche::ore(r.occupazione.perOra[static_cast<size_t>(h)]);
+    }
+    SerieGrafico settimana{QStringLiteral("Ore di connessione per giorno della settimana"),
+                           QStringLiteral("ore"),
+                           {},
+                           {}};
+    for (int g = 0; g < 7; ++g) {
+        settimana.etichette << nomeGiorno(g);
+        settimana.valori << Statistiche::ore(
+            r.occupazione.perGiornoSettimana[static_cast<size_t>(g)]);
+    }
+    SerieGrafico postazioni{
+        QStringLiteral("Ore di connessione per postazione"), QStringLiteral("ore"), {}, {}};
+    for (const UsoPostazione& p : r.postazioni) {
+        postazioni.etichette << p.postazione;
+        postazioni.valori << Statistiche::ore(p.secondi);
+    }
+    return grafici << ora << settimana << postazioni;
+}
+
 QString Statistiche::nomeGiorno(int indice) {
     static const char* const nomi[] = {"Lunedì",  "Martedì", "Mercoledì", "Giovedì",
                                        "Venerdì", "Sabato",  "Domenica"};

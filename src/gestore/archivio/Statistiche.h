@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace zt {
@@ -64,6 +65,14 @@ struct ReportStatistiche {
     IncassoPeriodo totale;           // chiave empty
 };
 
+// One chart of the report: a bar per label. The tab draws it with Qt Charts, the PDF by hand.
+struct SerieGrafico {
+    QString titolo;
+    QString unita; // "€" or "ore"
+    QStringList etichette;
+    QList<double> valori;
+};
+
 // The owner's figures, summed by the archive's engine (bound values only) on both engines.
 class Statistiche {
 public:
@@ -71,6 +80,12 @@ public:
 
     // Throws ErroreDati for a period that is not one, ErroreArchivio when the archive fails.
     ReportStatistiche calcola(const PeriodoStatistiche& periodo);
+
+    // The charts of a report, in the order the tab and the PDF show them: takings per day and
+    // per month, hours of connection per hour of the day, per day of the week, per workstation.
+    static QList<SerieGrafico> grafici(const ReportStatistiche& report);
+    // Seconds as hours with two decimals, for charts.
+    static double ore(qint64 secondi) { return static_cast<double>(secondi) / 3600.0; }
 
     // The days of the week as the report names them, Monday first.
     static QString nomeGiorno(int indice);

@@ -4,9 +4,13 @@
 #include "archive/Archivio.h"
 #include "archive/Valori.h"
 #include "gestore/archivio/Operazione.h"
+#include "gestore/archivio/RapportoStatistiche.h"
 #include "gestore/archivio/Statistiche.h"
+#include "gestore/archivio/StoricoSessioni.h"
 
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <cmath>
 
@@ -29,6 +33,7 @@ private slots:
     void sessioneSuPiuOre();
     void periodoRifiutato();
     void csvConITotali();
+    void pdfConITotali();
     void cleanup();
 
 private:
@@ -251,5 +256,35 @@ void TestStatistiche::csvConITotali() {
     QVERIFY(csv.contains(QStringLiteral("PC01;")));
 }
 
-QTEST_GUILESS_MAIN(TestStatistiche)
+// The PDF read back as text holds the period, the totals and every workstation.
+void TestStatistiche::pdfConITotali() {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext non installato (pacchetto poppler-utils)");
+    const ReportStatistiche r =
+        Statistiche(*m_archivio).calcola({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    const QString pdf = cartellaCaso().filePath(QStringLiteral("statistiche.pdf"));
+    salvaPdfRapporto(pdf, r, QStringLiteral("Internet Point Zentorival"));
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(testo.contains(QStringLiteral("Statistiche - Internet Point Zentorival")));
+    QVERIFY(testo.contains(QStringLiteral("Periodo: dal 01/01/2025 al 31/12/2025")));
+    QVERIFY(testo.contains(QStringLiteral("Sessioni: %1").arg(r.totale.sessioni)));
+    QVERIFY(testo.contains(QStringLiteral("Tempo di connessione: ") +
+                           StoricoSessioni::durata(r.totale.secondi)));
+    QVERIFY(testo.contains(QStringLiteral("Ricariche: ") + euroRapporto(r.totale.ricariche)));
+    QVERIFY(testo.contains(QStringLiteral("Biglietti: ") + euroRapporto(r.totale.biglietti)));
+    QVERIFY2(testo.contains(QStringLiteral("Incasso totale: ") + euroRapporto(r.totale.totale())),
+             qPrintable(euroRapporto(r.totale.totale())));
+    QVERIFY(r.totale.totale() > 1000); // thousands separator read back too
+    for (const UsoPostazione& u : r.postazioni)
+        QVERIFY2(testo.contains(u.postazione), qPrintable(u.postazione));
+    QVERIFY(testo.contains(QStringLiteral("Ore di connessione per ora del giorno (ore)")));
+    QVERIFY(testo.contains(QStringLiteral("Incassi per giorno")));
+    QVERIFY(testo.contains(QStringLiteral("31/12/2025")));
+}
+
+QTEST_MAIN(TestStatistiche)
 #include "test_statistiche.moc"
