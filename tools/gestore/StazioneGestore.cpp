@@ -2,6 +2,7 @@
 
 #include "archive/Aggiornamento.h"
 #include "config/TConfig.h"
+#include "platform/clock/IClock.h"
 #include "platform/messages/IMessaggi.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "tools/gestore/SchedaImpostazioni.h"
@@ -11,6 +12,7 @@
 #include "tools/gestore/schede/SchedaPreferiti.h"
 #include "tools/gestore/schede/SchedaProgrammi.h"
 #include "tools/gestore/schede/SchedaSessioni.h"
+#include "tools/gestore/schede/SchedaStatistiche.h"
 
 namespace zt {
 
@@ -36,7 +38,8 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
           [&config] {
               return gestore::Tariffa{config.CostoOrario, config.AddebitoAllaConnessione};
           },
-          m_s.nomeComputer) {
+          m_s.nomeComputer),
+      m_statistiche(m_archivio) {
     try {
         AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
         m_archivio.apri();
@@ -69,6 +72,10 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
         new gestore::SchedaBiglietti(m_biglietti, m_s.messaggi,
                                      [&config] { return config.NomeNegozio; }),
         QStringLiteral("Biglietti"));
+    m_finestra.aggiungiScheda(
+        new gestore::SchedaStatistiche(m_statistiche, m_s.messaggi, m_s.clock.adesso().date(),
+                                       [&config] { return config.NomeNegozio; }),
+        QStringLiteral("Statistiche"));
     m_finestra.aggiungiScheda(new SchedaImpostazioni(m_modificaImpostazioni),
                               QStringLiteral("Impostazioni"));
 }

@@ -1,9 +1,12 @@
+#include "AnnoGenerato.h"
 #include "Archivi.h"
+#include "Moduli.h"
 #include "SchedaBiglietti.h"
 #include "SchedaClienti.h"
 #include "SchedaPreferiti.h"
 #include "SchedaProgrammi.h"
 #include "SchedaSessioni.h"
+#include "SchedaStatistiche.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
 #include "finti/FakeClock.h"
@@ -13,18 +16,24 @@
 #include "gestore/archivio/Operazione.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/RapportoStatistiche.h"
+#include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +54,7 @@ private slots:
     void programmiConcessiDalModulo();
     void preferitiDalModulo();
     void bigliettiDalModulo();
+    void statisticheDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
     // scripts/schermate-gestore.sh).
@@ -291,6 +301,74 @@ void TestSchedeArchivio::immagini() {
 
 // The "Biglietti" tab: a batch made from the form, saved as PDF, printed on a printer that is a
 // PDF file, a ticket cancelled, the list filtered and exported.
+// A generated year: the period chosen, the figures shown, the charts drawn, the PDF and the CSV
+// written with the same totals; the tab's picture for the README.
+void TestSchedeArchivio::statisticheDalModulo() {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext non installato (pacchetto poppler-utils)");
+    test::generaAnno(IndirizzoArchivio::sqlite(m_file), 2025);
+    Statistiche statistiche(*m_archivio);
+    QStringList scelti;
+    SchedaStatistiche scheda(
+        statistiche, m_messaggi, QDate(2025, 6, 18),
+        [] { return QStringLiteral("Internet Point"); }, nullptr,
+        [&](const QString&, const QString& nome, const QString&) {
+            scelti << nome;
+            return m_dir->filePath(nome);
+        });
+    scheda.resize(1100, 700);
+    scheda.show(); // the month so far, at once
+    QCOMPARE(scheda.report().periodo.da, QDate(2025, 6, 1));
+    QCOMPARE(scheda.report().periodo.a, QDate(2025, 6, 18));
+
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2025, 1, 1));
+    trova<QDateEdit>(scheda, "a")->setDate(QDate(2025, 12, 31));
+    premi(scheda, "btCalcola");
+    const ReportStatistiche atteso = statistiche.calcola({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    QCOMPARE(scheda.report().totale.sessioni, atteso.totale.sessioni);
+    const QString totali = trova<QLabel>(scheda, "totali")->text();
+    QVERIFY2(totali.contains(QStringLiteral("Incasso totale: ") + euro(atteso.totale.totale())),
+             qPrintable(totali));
+    QCOMPARE(trova<QTabWidget>(scheda, "grafici")->count(), 5);
+    QTableWidget* mesi = trova<QTableWidget>(scheda, "mesi");
+    QCOMPARE(mesi->rowCount(), 13);
+    QCOMPARE(mesi->item(12, 5)->text(), euro(atteso.totale.totale()));
+    QCOMPARE(trova<QTableWidget>(scheda, "postazioni")->rowCount(), 8);
+
+    premi(scheda, "btEsportaPdf");
+    premi(scheda, "btEsportaCsv");
+    QCOMPARE(scelti, (QStringList{QStringLiteral("statistiche-2025-01-01-2025-12-31.pdf"),
+                                  QStringLiteral("statistiche-2025-01-01-2025-12-31.csv")}));
+    QProcess p;
+    p.start(pdftotext, {m_dir->filePath(scelti[0]), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(
+        testo.contains(QStringLiteral("Incasso totale: ") + euroRapporto(atteso.totale.totale())));
+    QFile csv(m_dir->filePath(scelti[1]));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(csv.readAll())
+                .contains(QStringLiteral("Totale;%1;").arg(atteso.totale.sessioni)));
+    QVERIFY(m_messaggi.voci.size() == 2);
+    QCOMPARE(m_messaggi.voci[0].testo,
+             QStringLiteral("Rapporto salvato in ") + m_dir->filePath(scelti[0]));
+
+    // A period the wrong way round is refused in Italian and the figures shown stay.
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2026, 1, 1));
+    premi(scheda, "btCalcola");
+    QCOMPARE(m_messaggi.voci.size(), size_t(3));
+    QVERIFY(m_messaggi.voci[2].testo.startsWith(QStringLiteral("Il periodo scelto non è valido")));
+    QCOMPARE(scheda.report().totale.sessioni, atteso.totale.sessioni);
+
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2025, 1, 1));
+    premi(scheda, "btCalcola");
+    trova<QTabWidget>(scheda, "grafici")->setCurrentIndex(1);
+    QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-statistiche.png"), "PNG"));
+}
+
 void TestSchedeArchivio::bigliettiDalModulo() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QString::fromLatin1(Archivio::nomeFile));
