@@ -1,6 +1,7 @@
 #include "gestore/archivio/Clienti.h"
 
 #include "archive/Archivio.h"
+#include "archive/Registro.h"
 #include "archive/Valori.h"
 #include "gestore/archivio/Operazione.h"
 #include "platform/clock/IClock.h"
@@ -54,6 +55,11 @@ double importoAmmesso(double importo) {
 
 Clienti::Clienti(Archivio& archivio, const IClock& clock, QString postazione)
     : m_archivio(archivio), m_clock(clock), m_postazione(std::move(postazione)) {}
+
+void Clienti::registra(Operazione& op, const QString& azione, const QString& dettaglio) {
+    scriviRegistro(op.db(), {0, m_clock.adesso(), QStringLiteral("zentorival-gestore"),
+                             m_postazione, m_operatore, azione, dettaglio});
+}
 
 QList<VoceCliente> Clienti::cerca(const QString& testo) {
     Operazione op(m_archivio);
@@ -150,6 +156,14 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
         scrivi.bindValue(QStringLiteral(":password"), password);
     scrivi.bindValue(QStringLiteral(":id"), id);
     op.esegui(scrivi);
+    // What changed is in the row itself; the trail says who, when and which customer.
+    registra(op, d.IDUtente == 0 ? azione::clienteCreato : azione::clienteModificato,
+             QStringLiteral("Cliente %1 (%2)%3")
+                 .arg(id)
+                 .arg(d.Login.isEmpty() ? QStringLiteral("con carta") : d.Login,
+                      password.isEmpty() || d.IDUtente == 0
+                          ? QString()
+                          : QStringLiteral(", password cambiata")));
     m_archivio.conferma();
     return id;
 }
@@ -171,6 +185,11 @@ std::optional<double> Clienti::accredita(qint32 idUtente, double importo) {
     registra.bindValue(QStringLiteral(":quando"), testoDataOra(m_clock.adesso()));
     registra.bindValue(QStringLiteral(":postazione"), m_postazione);
     op.esegui(registra);
+    this->registra(
+        op, azione::ricarica,
+        QStringLiteral("Cliente %1: € %2")
+            .arg(idUtente)
+            .arg(QString::number(importo, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))));
     m_archivio.conferma();
     return saldo;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "archive/ChiusuraSessione.h"
+#include "archive/Registro.h"
 #include "archive/Valori.h"
 #include "gestore/archivio/Csv.h"
 #include "gestore/archivio/Operazione.h"
@@ -15,8 +16,8 @@ namespace {
 const QString formatoDataOra = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 }
 
-StoricoSessioni::StoricoSessioni(Archivio& archivio, const IClock& clock)
-    : m_archivio(archivio), m_clock(clock) {}
+StoricoSessioni::StoricoSessioni(Archivio& archivio, const IClock& clock, QString postazione)
+    : m_archivio(archivio), m_clock(clock), m_postazione(std::move(postazione)) {}
 
 QList<VoceSessione> StoricoSessioni::cerca(const FiltroSessioni& filtro) {
     Operazione op(m_archivio);
@@ -129,7 +130,14 @@ QString StoricoSessioni::csv(const QList<VoceSessione>& righe) {
 
 qint32 StoricoSessioni::chiudi(qint32 idSessione) {
     Operazione op(m_archivio);
-    return chiudiSessioneRimastaAperta(m_archivio, idSessione, m_clock.adesso());
+    const QDateTime adesso = m_clock.adesso();
+    const qint32 idUtente = chiudiSessioneRimastaAperta(m_archivio, idSessione, adesso);
+    // After the closing's own transaction: a row only for a session really closed.
+    scriviRegistro(op.db(),
+                   {0, adesso, QStringLiteral("zentorival-gestore"), m_postazione, m_operatore,
+                    azione::sessioneChiusa,
+                    QStringLiteral("Sessione %1 del cliente %2").arg(idSessione).arg(idUtente)});
+    return idUtente;
 }
 
 } // namespace zt::gestore

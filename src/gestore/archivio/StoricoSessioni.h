@@ -49,7 +49,9 @@ class StoricoSessioni {
 public:
     static constexpr int righeMassime = 10000; // newest first; filter by day for older ones
 
-    StoricoSessioni(Archivio& archivio, const IClock& clock);
+    // `postazione`: the desk's computer name, for the operations' trail.
+    StoricoSessioni(Archivio& archivio, const IClock& clock, QString postazione = {});
+    void impostaOperatore(QString operatore) { m_operatore = std::move(operatore); }
 
     // Newest first.
     QList<VoceSessione> cerca(const FiltroSessioni& filtro);
@@ -64,12 +66,15 @@ public:
     static QString durata(qint64 secondi);
 
     // Closes a row left open exactly as `zentorival-archivio chiudi-sessione`: end now, log
-    // kept. Returns its IDUtente; throws ErroreArchivio when the row is missing or closed.
+    // kept, and a row in the operations' trail. Returns its IDUtente; throws ErroreArchivio when
+    // the row is missing or closed.
     qint32 chiudi(qint32 idSessione);
 
 private:
     Archivio& m_archivio;
     const IClock& m_clock;
+    QString m_postazione;
+    QString m_operatore;
 };
 
 } // namespace zt::gestore
