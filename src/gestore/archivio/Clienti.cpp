@@ -158,10 +158,11 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
     op.esegui(scrivi);
     // What changed is in the row itself; the trail says who, when and which customer.
     registra(op, d.IDUtente == 0 ? azione::clienteCreato : azione::clienteModificato,
-             QStringLiteral("Cliente %1 (%2)%3")
+             // The code only: the trail is never rewritten, so it holds no name or login that an
+             // erasure would have to remove.
+             QStringLiteral("Cliente %1%2")
                  .arg(id)
-                 .arg(d.Login.isEmpty() ? QStringLiteral("con carta") : d.Login,
-                      password.isEmpty() || d.IDUtente == 0
+                 .arg(password.isEmpty() || d.IDUtente == 0
                           ? QString()
                           : QStringLiteral(", password cambiata")));
     m_archivio.conferma();
@@ -202,6 +203,46 @@ double Clienti::ricarica(qint32 idUtente, double importo) {
     if (m_ricaricato)
         m_ricaricato(idUtente, arrotondaEuro(importo));
     return *saldo;
+}
+
+void Clienti::cancella(qint32 idUtente) {
+    Operazione op(m_archivio);
+    m_archivio.iniziaTransazione();
+    // The row is locked (PostgreSQL) so that no workstation logs him in meanwhile.
+    QSqlQuery esiste = op.prepara(QStringLiteral("SELECT IDUtente FROM Utenti WHERE IDUtente = "
+                                                 ":id") +
+                                  m_archivio.motore().bloccoRiga());
+    esiste.bindValue(QStringLiteral(":id"), idUtente);
+    op.esegui(esiste);
+    if (!esiste.next())
+        throw ErroreDati(
+            QStringLiteral("Il cliente %1 non esiste più nell'archivio.").arg(idUtente));
+    esiste.finish();
+    QSqlQuery aperta = op.prepara(QStringLiteral("SELECT IDSessione FROM Sessioni WHERE IDUtente "
+                                                 "= :id AND SessioneAperta <> 0"));
+    aperta.bindValue(QStringLiteral(":id"), idUtente);
+    op.esegui(aperta);
+    if (aperta.next())
+        throw ErroreDati(QStringLiteral("Il cliente %1 è in sessione: lo si può cancellare solo "
+                                        "dopo la fine della sessione.")
+                             .arg(idUtente));
+    aperta.finish();
+    const auto istruzione = [&](const QString& sql) {
+        QSqlQuery q = op.prepara(sql);
+        q.bindValue(QStringLiteral(":id"), idUtente);
+        op.esegui(q);
+    };
+    istruzione(QStringLiteral("UPDATE Sessioni SET Log = '', IDUtente = 0 WHERE IDUtente = :id"));
+    if (op.tabellaPresente(QStringLiteral("Ricariche")))
+        istruzione(QStringLiteral("UPDATE Ricariche SET IDUtente = 0 WHERE IDUtente = :id"));
+    if (op.tabellaPresente(QStringLiteral("Biglietti")))
+        // The login is unique: the ticket's own counter keeps it so.
+        istruzione(QStringLiteral("UPDATE Biglietti SET IDUtente = 0, Login = 'cancellato-' || "
+                                  "CAST(IDBiglietto AS VARCHAR(20)) WHERE IDUtente = :id"));
+    istruzione(QStringLiteral("DELETE FROM ApplicazioniUtente WHERE IDUtente = :id"));
+    istruzione(QStringLiteral("DELETE FROM Utenti WHERE IDUtente = :id"));
+    registra(op, azione::clienteCancellato, QStringLiteral("Cliente %1").arg(idUtente));
+    m_archivio.conferma();
 }
 
 QList<RigaRicarica> Clienti::ricariche(qint32 idUtente) {

@@ -83,6 +83,12 @@ public:
     static qint32 mascheraDrive(const QString& lettere); // throws ErroreDati
     static QString lettereDrive(qint32 maschera);
 
+    // Right to erasure: the customer's row, rights and page logs go; his sessions, top-ups and
+    // tickets stay for the accounts with customer code 0 (a ticket's login becomes
+    // "cancellato-N"); one row in the operations' trail. Refused (ErroreDati) while he is in
+    // session or when he does not exist.
+    void cancella(qint32 idUtente);
+
     // Who works at the desk, written in the operations' trail beside each action.
     void impostaOperatore(QString operatore) { m_operatore = std::move(operatore); }
 

@@ -143,6 +143,8 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
                           .arg(m_percorso, QString::fromUtf8(e.what())));
     }
     m_config.Carica();
+    if (m_salvate)
+        m_salvate(cambiaPassword);
     return true;
 }
 

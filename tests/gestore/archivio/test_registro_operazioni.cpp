@@ -101,9 +101,9 @@ void TestRegistro::ogniAzioneUnaRiga() {
         QCOMPARE(voci[i].Programma, QStringLiteral("zentorival-gestore"));
         QCOMPARE(voci[i].Quando, QDateTime(QDate(2026, 12, 15), QTime(18, 34 - i, 0)));
     }
-    QCOMPARE(voci[4].Dettaglio, QStringLiteral("Cliente %1 (mario)").arg(id));
+    QCOMPARE(voci[4].Dettaglio, QStringLiteral("Cliente %1").arg(id));
     QCOMPARE(voci[4].Operatore, QStringLiteral("operatore"));
-    QCOMPARE(voci[3].Dettaglio, QStringLiteral("Cliente %1 (mario), password cambiata").arg(id));
+    QCOMPARE(voci[3].Dettaglio, QStringLiteral("Cliente %1, password cambiata").arg(id));
     QCOMPARE(voci[2].Dettaglio, QStringLiteral("Cliente %1: € 12,50").arg(id));
     QCOMPARE(voci[1].Dettaglio, QStringLiteral("Sessione %1 del cliente %2").arg(sessione).arg(id));
     // A password never reaches the trail.

@@ -5,6 +5,7 @@
 #include "SchedaClienti.h"
 #include "SchedaPreferiti.h"
 #include "SchedaProgrammi.h"
+#include "SchedaRegistro.h"
 #include "SchedaSessioni.h"
 #include "SchedaStatistiche.h"
 #include "archive/Archivio.h"
@@ -17,6 +18,7 @@
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
 #include "gestore/archivio/RapportoStatistiche.h"
+#include "gestore/archivio/RegistroOperazioni.h"
 #include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 
@@ -55,6 +57,7 @@ private slots:
     void preferitiDalModulo();
     void bigliettiDalModulo();
     void statisticheDalModulo();
+    void registroDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
     // scripts/schermate-gestore.sh).
@@ -367,6 +370,41 @@ void TestSchedeArchivio::statisticheDalModulo() {
     premi(scheda, "btCalcola");
     trova<QTabWidget>(scheda, "grafici")->setCurrentIndex(1);
     QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-statistiche.png"), "PNG"));
+}
+
+// The trail of a customer saved and topped up, filtered by action and exported; the picture.
+void TestSchedeArchivio::registroDalModulo() {
+    m_clienti->impostaOperatore(QStringLiteral("banco"));
+    const qint32 id =
+        m_clienti->salva(test::utente(0, QStringLiteral("mario"), QString()), QStringLiteral("x"));
+    m_clock.avanzaSecondi(60);
+    m_clienti->ricarica(id, 5);
+    RegistroOperazioni registro(*m_archivio, m_clock, QStringLiteral("BANCO"));
+    registro.scrivi(azione::accessoAmministratore);
+    const QString file = m_dir->filePath(QStringLiteral("registro.csv"));
+    SchedaRegistro scheda(registro, m_messaggi, m_clock.adesso().date(), nullptr,
+                          [&] { return file; });
+    scheda.resize(1000, 400);
+    scheda.show();
+    QTableWidget* elenco = trova<QTableWidget>(scheda, "elenco");
+    QCOMPARE(elenco->rowCount(), 3);
+    QCOMPARE(elenco->item(0, 4)->text(), azione::accessoAmministratore);
+    QCOMPARE(elenco->item(2, 4)->text(), azione::clienteCreato);
+    QCOMPARE(elenco->item(2, 3)->text(), QStringLiteral("banco"));
+    trova<QComboBox>(scheda, "azione")->setCurrentText(azione::ricarica);
+    premi(scheda, "btAggiorna");
+    QCOMPARE(elenco->rowCount(), 1);
+    QCOMPARE(elenco->item(0, 5)->text(), QStringLiteral("Cliente %1: € 5,00").arg(id));
+    premi(scheda, "btEsporta");
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(
+        QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Cliente %1: € 5,00").arg(id)));
+    trova<QComboBox>(scheda, "azione")->setCurrentIndex(0);
+    premi(scheda, "btAggiorna");
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-registro.png"), "PNG"));
 }
 
 void TestSchedeArchivio::bigliettiDalModulo() {
