@@ -25,15 +25,15 @@ SchedaRegistro::SchedaRegistro(RegistroOperazioni& registro, IMessaggi& messaggi
                                                 QStringLiteral("registro.csv"),
                                                 QStringLiteral("File CSV (*.csv)"));
         };
-    const auto data = [this](const QDate& giorno, const QString& nome) {
+    const auto campoData = [this](const QDate& giorno, const QString& nome) {
         auto* d = new QDateEdit(giorno, this);
         d->setObjectName(nome);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         return d;
     };
-    m_da = data(oggi.addDays(-30), QStringLiteral("da"));
-    m_a = data(oggi, QStringLiteral("a"));
+    m_da = campoData(oggi.addDays(-30), QStringLiteral("da"));
+    m_a = campoData(oggi, QStringLiteral("a"));
     m_postazione = campo(QStringLiteral("postazione"), this);
     m_postazione->setPlaceholderText(QStringLiteral("Postazione"));
     m_azione = new QComboBox(this);
