@@ -57,6 +57,7 @@ private slots:
     void preferitiDalModulo();
     void bigliettiDalModulo();
     void statisticheDalModulo();
+    void clienteCancellatoDalModulo();
     void registroDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
@@ -405,6 +406,42 @@ void TestSchedeArchivio::registroDalModulo() {
     QTemporaryDir temp;
     const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
     QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-registro.png"), "PNG"));
+}
+
+// "Cancella cliente": refused while he is in session, asked first, then he is gone.
+void TestSchedeArchivio::clienteCancellatoDalModulo() {
+    const qint32 id = m_clienti->salva(test::utente(0, QStringLiteral("luca"), QString(),
+                                                    QStringLiteral("Luca"), QStringLiteral("Verdi")),
+                                       QStringLiteral("x"));
+    qint32 sessione = 0;
+    {
+        Operazione op(*m_archivio);
+        sessione = m_archivio->aggiungiSessione(id, m_clock.adesso(), QStringLiteral("PC01"));
+    }
+    SchedaClienti scheda(*m_clienti, m_messaggi);
+    scheda.show();
+    trova<QTableWidget>(scheda, "elenco")->selectRow(0);
+    m_messaggi.risposte.push_back(mrYes);
+    premi(scheda, "btCancella");
+    QCOMPARE(m_messaggi.testi().last(),
+             QStringLiteral("Il cliente %1 è in sessione: lo si può cancellare solo dopo la fine "
+                            "della sessione.")
+                 .arg(id));
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 1);
+    {
+        Operazione op(*m_archivio);
+        m_archivio->chiudiSessione(sessione, id, m_clock.adesso().addSecs(60), QString());
+    }
+    m_messaggi.risposte.push_back(mrNo);
+    premi(scheda, "btCancella");
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 1);
+    m_messaggi.risposte.push_back(mrYes);
+    premi(scheda, "btCancella");
+    QVERIFY(m_messaggi.testi().last().startsWith(
+        QStringLiteral("Cancellare definitivamente il cliente Luca Verdi (codice %1)?").arg(id)));
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 0);
+    QCOMPARE(valore(QStringLiteral("SELECT IDUtente FROM Sessioni")).toInt(), 0);
+    QCOMPARE(trova<QTableWidget>(scheda, "elenco")->rowCount(), 0);
 }
 
 void TestSchedeArchivio::bigliettiDalModulo() {
