@@ -26,6 +26,7 @@ inline const QString impostazioniSalvate = QStringLiteral("Impostazioni salvate"
 inline const QString accessoAmministratore = QStringLiteral("Accesso amministratore");
 inline const QString passwordRifiutata = QStringLiteral("Password amministratore rifiutata");
 inline const QString riavvioClient = QStringLiteral("Client riavviato");
+inline const QString pulizia = QStringLiteral("Pulizia archivio");
 } // namespace azione
 
 struct VoceRegistro {

@@ -43,7 +43,10 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
               return gestore::Tariffa{config.CostoOrario, config.AddebitoAllaConnessione};
           },
           m_s.nomeComputer),
-      m_statistiche(m_archivio), m_registroOperazioni(m_archivio, m_s.clock, m_s.nomeComputer) {
+      m_statistiche(m_archivio), m_registroOperazioni(m_archivio, m_s.clock, m_s.nomeComputer),
+      m_pulizia(
+          m_archivio, m_s.clock, [&config] { return config.GiorniConservazione; },
+          m_registroOperazioni) {
     try {
         AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
         m_archivio.apri();
@@ -58,6 +61,11 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
     m_registro.attivaPresentazione();
     m_azioni.impostaRisveglio(&m_s.risveglio);
     // A top-up made in "Clienti" for a customer in session reaches his workstation's clock too.
+    // The clean-up runs at start and then whenever the desk's day changes (checked hourly).
+    puliziaGiornaliera();
+    QObject::connect(&m_timerPulizia, &QTimer::timeout, &m_timerPulizia,
+                     [this] { puliziaGiornaliera(); });
+    m_timerPulizia.start(std::chrono::hours(1));
     m_modificaImpostazioni.quandoSalvate([this](bool passwordCambiata) {
         scriviRegistro(azione::impostazioniSalvate,
                        passwordCambiata ? QStringLiteral("Password amministratore cambiata")
@@ -106,6 +114,15 @@ void StazioneGestore::registraAccesso(int rifiutate) {
         m_registroOperazioni.scrivi(azione::accessoAmministratore);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Registro delle operazioni non scritto: %s\n", e.what());
+    }
+}
+
+void StazioneGestore::puliziaGiornaliera() {
+    try {
+        m_pulizia.seNecessaria();
+    } catch (const std::exception& e) {
+        // An archive out of reach is tried again at the next hour.
+        std::fprintf(stderr, "Pulizia dell'archivio non eseguita: %s\n", e.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/PuliziaGiornaliera.h"
 #include "gestore/archivio/RegistroOperazioni.h"
 #include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
@@ -19,6 +20,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QTimer>
 
 namespace zt {
 
@@ -61,6 +63,8 @@ public:
     void impostaOperatore(const QString& operatore);
     // The administrator's login at the desk, after `rifiutate` wrong passwords: one row each.
     void registraAccesso(int rifiutate);
+    // The daily clean-up of the archive, if today's is still to do (also every hour by itself).
+    void puliziaGiornaliera();
 
 private:
     void scriviRegistro(const QString& azione, const QString& dettaglio);
@@ -80,6 +84,8 @@ private:
     gestore::BigliettiGestore m_biglietti;
     gestore::Statistiche m_statistiche;
     gestore::RegistroOperazioni m_registroOperazioni;
+    gestore::PuliziaGiornaliera m_pulizia;
+    QTimer m_timerPulizia;
     // Last, so that the forms go before the logic they work on.
     FinestraGestore m_finestra;
 };

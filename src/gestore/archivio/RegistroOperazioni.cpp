@@ -40,7 +40,8 @@ QStringList RegistroOperazioni::azioni() {
             azione::impostazioniSalvate,
             azione::accessoAmministratore,
             azione::passwordRifiutata,
-            azione::riavvioClient};
+            azione::riavvioClient,
+            azione::pulizia};
 }
 
 QString RegistroOperazioni::csv(const QList<VoceRegistro>& voci) {

@@ -19,6 +19,7 @@ struct TestiImpostazioni {
     QString addebitoAllaConnessione;
     QString disconnectMinutes;
     QString minutiAvvisoCredito;
+    QString giorniConservazione;
     QString homePage;
     QString nomeHostServer;
     QString nomeNegozio; // printed on the tickets; may be empty

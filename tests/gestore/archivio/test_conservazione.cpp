@@ -9,8 +9,14 @@
 #include "finti/FakeClock.h"
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/Operazione.h"
+#include "gestore/archivio/PuliziaGiornaliera.h"
+#include "gestore/archivio/RegistroOperazioni.h"
 #include "gestore/archivio/Statistiche.h"
 
+#include "ClusterPostgres.h"
+
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 
@@ -30,6 +36,8 @@ private slots:
     void limite();
     void pulizia();
     void cancellazioneCliente();
+    void unaVoltaAlGiorno();
+    void pulisciDaRigaDiComando();
     void cleanup();
 
 private:
@@ -214,6 +222,80 @@ void TestConservazione::cancellazioneCliente() {
              1);
     // Gone: a second request is refused.
     QVERIFY_THROWS_EXCEPTION(ErroreDati, clienti.cancella(id));
+}
+
+// The desk's run: nothing while the settings keep everything, once a day otherwise, a trail row
+// when it made rows anonymous.
+void TestConservazione::unaVoltaAlGiorno() {
+    test::generaAnno(m_indirizzo, 2025);
+    int giorni = 0;
+    RegistroOperazioni registro(*m_archivio, m_clock, QStringLiteral("BANCO"));
+    PuliziaGiornaliera pulizia(
+        *m_archivio, m_clock, [&] { return giorni; }, registro);
+    m_clock.imposta(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    QVERIFY(!pulizia.seNecessaria());
+    giorni = 200; // set the same morning: still today
+    const auto prima = pulizia.seNecessaria();
+    QVERIFY(prima);
+    const int attese =
+        valore(QStringLiteral("SELECT COUNT(*) FROM Sessioni WHERE IDUtente = 0")).toInt();
+    QCOMPARE(prima->sessioni, attese);
+    QVERIFY(attese > 500);
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Sessioni WHERE IDUtente = 0 AND Fine >= "
+                                   "'2025-06-15 08:00:00'"))
+                 .toInt(),
+             0);
+    m_clock.avanzaSecondi(3600);
+    QVERIFY(!pulizia.seNecessaria()); // the same day
+    m_clock.avanzaSecondi(86400);
+    const auto dopo = pulizia.seNecessaria();
+    QVERIFY(dopo);
+    QVERIFY(dopo->sessioni < 20); // one more day's sessions
+    const QList<VoceRegistro> voci = registro.cerca({{}, {}, {}, azione::pulizia, {}});
+    QCOMPARE(voci.size(), dopo->sessioni > 0 ? 2 : 1);
+    QCOMPARE(voci.last().Dettaglio,
+             QStringLiteral("%1 sessioni rese anonime (oltre 200 giorni)").arg(attese));
+}
+
+// zentorival-archivio pulisci on the same archive, as an administrator's script runs it.
+void TestConservazione::pulisciDaRigaDiComando() {
+    const QDateTime adesso = QDateTime::currentDateTime();
+    const auto testo = [](const QDateTime& t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    {
+        ConnessioneGrezza c(m_indirizzo);
+        c.esegui(QStringLiteral("INSERT INTO Sessioni (IDUtente, Inizio, Fine, Log, Host, "
+                                "SessioneAperta) VALUES (5, '%1', '%2', 'http://127.0.0.1/', "
+                                "'PC01', 0), (6, '%3', '%4', 'http://127.0.0.1/', 'PC02', 0)")
+                     .arg(testo(adesso.addDays(-400)), testo(adesso.addDays(-400).addSecs(600)),
+                          testo(adesso.addDays(-2)), testo(adesso.addDays(-2).addSecs(600))));
+    }
+    const QString dove = server() ? QStringLiteral("postgresql://%1@%2:%3/%4")
+                                        .arg(database().utente, database().server)
+                                        .arg(database().porta)
+                                        .arg(database().database)
+                                  : QFileInfo(m_indirizzo.percorsoFile).path();
+    const auto avvia = [&](const QString& giorni) {
+        QProcess p;
+        p.start(qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
+                    QStringLiteral("/zentorival-archivio"),
+                {QStringLiteral("--password-stdin"), QStringLiteral("pulisci"), dove, giorni});
+        p.write(QByteArray(test::ClusterPostgres::password) + '\n');
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000))
+            return std::make_pair(-1, QString());
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAll()));
+    };
+    const auto [codice, uscita] = avvia(QStringLiteral("365"));
+    QVERIFY2(codice == 0, qPrintable(uscita));
+    QCOMPARE(uscita, QStringLiteral("Sessioni rese anonime: 1\n"));
+    QCOMPARE(valore(QStringLiteral("SELECT IDUtente FROM Sessioni WHERE Host = 'PC01'")).toInt(),
+             0);
+    QCOMPARE(valore(QStringLiteral("SELECT IDUtente FROM Sessioni WHERE Host = 'PC02'")).toInt(),
+             6);
+    QCOMPARE(avvia(QStringLiteral("0")).first, 2);
+    QCOMPARE(avvia(QStringLiteral("tanti")).first, 2);
 }
 
 QTEST_GUILESS_MAIN(TestConservazione)

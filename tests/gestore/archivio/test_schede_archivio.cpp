@@ -410,9 +410,10 @@ void TestSchedeArchivio::registroDalModulo() {
 
 // "Cancella cliente": refused while he is in session, asked first, then he is gone.
 void TestSchedeArchivio::clienteCancellatoDalModulo() {
-    const qint32 id = m_clienti->salva(test::utente(0, QStringLiteral("luca"), QString(),
-                                                    QStringLiteral("Luca"), QStringLiteral("Verdi")),
-                                       QStringLiteral("x"));
+    const qint32 id =
+        m_clienti->salva(test::utente(0, QStringLiteral("luca"), QString(), QStringLiteral("Luca"),
+                                      QStringLiteral("Verdi")),
+                         QStringLiteral("x"));
     qint32 sessione = 0;
     {
         Operazione op(*m_archivio);
