@@ -9,6 +9,7 @@
 #include "platform/clock/IClock.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 namespace zt::gestore {
 
@@ -102,6 +103,33 @@ QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
     QList<TotaleGiorno> elenco = giorni.values();
     std::reverse(elenco.begin(), elenco.end());
     return elenco;
+}
+
+QList<PaginaVisitata> StoricoSessioni::leggiLog(const QString& log) {
+    QList<PaginaVisitata> pagine;
+    for (const QString& riga : log.split(QRegularExpression(QStringLiteral("\\r?\\n")))) {
+        if (riga.trimmed().isEmpty())
+            continue;
+        const qsizetype primo = riga.indexOf(QLatin1Char('*'));
+        const qsizetype secondo = primo < 0 ? -1 : riga.indexOf(QLatin1Char('*'), primo + 1);
+        if (secondo < 0)
+            pagine << PaginaVisitata{{}, {}, riga};
+        else
+            pagine << PaginaVisitata{riga.left(primo), riga.mid(primo + 1, secondo - primo - 1),
+                                     riga.mid(secondo + 1)};
+    }
+    return pagine;
+}
+
+QList<PaginaVisitata> StoricoSessioni::pagine(qint32 idSessione) {
+    Operazione op(m_archivio);
+    QSqlQuery q = op.prepara(QStringLiteral("SELECT Log FROM Sessioni WHERE IDSessione = :id"));
+    q.bindValue(QStringLiteral(":id"), idSessione);
+    op.esegui(q);
+    if (!q.next())
+        throw ErroreDati(
+            QStringLiteral("La sessione %1 non esiste più nell'archivio.").arg(idSessione));
+    return leggiLog(q.value(0).toString());
 }
 
 QString StoricoSessioni::durata(qint64 secondi) {

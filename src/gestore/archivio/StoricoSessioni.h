@@ -43,6 +43,13 @@ struct TotaleGiorno {
     double ricariche = 0.0;
 };
 
+// A line of a session's page log: "date*time*URL".
+struct PaginaVisitata {
+    QString data;
+    QString ora;
+    QString url;
+};
+
 // The session history of the desk: read with filters, totals per day, CSV export and the
 // closing of a row a workstation left open.
 class StoricoSessioni {
@@ -62,6 +69,11 @@ public:
     QList<TotaleGiorno> totali(const FiltroSessioni& filtro, const QList<VoceSessione>& righe);
     // The rows as CSV, one header line first (Csv.h).
     static QString csv(const QList<VoceSessione>& righe);
+    // The pages visited in a session, in order (its log, written when the session ends; empty
+    // once the retention has removed it). Throws ErroreDati when the row is missing.
+    QList<PaginaVisitata> pagine(qint32 idSessione);
+    // The log's lines; a line without the two "*" is kept whole as the address.
+    static QList<PaginaVisitata> leggiLog(const QString& log);
     // Durations as "h:mm:ss" (hours not wrapped at 24).
     static QString durata(qint64 secondi);
 

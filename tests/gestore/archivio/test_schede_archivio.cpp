@@ -58,6 +58,7 @@ private slots:
     void bigliettiDalModulo();
     void statisticheDalModulo();
     void clienteCancellatoDalModulo();
+    void pagineDellaSessione();
     void registroDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
@@ -443,6 +444,32 @@ void TestSchedeArchivio::clienteCancellatoDalModulo() {
     QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 0);
     QCOMPARE(valore(QStringLiteral("SELECT IDUtente FROM Sessioni")).toInt(), 0);
     QCOMPARE(trova<QTableWidget>(scheda, "elenco")->rowCount(), 0);
+}
+
+// "Pagine visitate": the selected session's log as a table, a line without its two "*" kept whole.
+void TestSchedeArchivio::pagineDellaSessione() {
+    const qint32 id = m_clienti->salva(test::utente(0, QStringLiteral("luca"), QStringLiteral("x")),
+                                       QStringLiteral("x"));
+    {
+        Operazione op(*m_archivio);
+        const qint32 s = m_archivio->aggiungiSessione(id, m_clock.adesso(), QStringLiteral("PC01"));
+        m_archivio->chiudiSessione(s, id, m_clock.adesso().addSecs(600),
+                                   QStringLiteral("15/12/2026*10:00:01*http://127.0.0.1:8080/\r\n"
+                                                  "15/12/2026*10:05:00*http://127.0.0.1:8080/"
+                                                  "a*b.html\r\nriga strana\r\n"));
+    }
+    StoricoSessioni storico(*m_archivio, m_clock);
+    SchedaSessioni scheda(storico, m_messaggi);
+    scheda.show();
+    premi(scheda, "btPagine");
+    QCOMPARE(m_messaggi.testi().last(), QStringLiteral("Selezionare la sessione."));
+    trova<QTableWidget>(scheda, "elenco")->selectRow(0);
+    premi(scheda, "btPagine");
+    QTableWidget* pagine = trova<QTableWidget>(scheda, "pagine");
+    QCOMPARE(pagine->rowCount(), 3);
+    QCOMPARE(pagine->item(0, 1)->text(), QStringLiteral("10:00:01"));
+    QCOMPARE(pagine->item(1, 2)->text(), QStringLiteral("http://127.0.0.1:8080/a*b.html"));
+    QCOMPARE(pagine->item(2, 2)->text(), QStringLiteral("riga strana"));
 }
 
 void TestSchedeArchivio::bigliettiDalModulo() {
