@@ -1,5 +1,6 @@
 #include "archive/Registro.h"
 
+#include "archive/Archivio.h"
 #include "archive/Connessione.h"
 #include "archive/Motore.h"
 #include "archive/Schema.h"
@@ -48,6 +49,31 @@ void scriviRegistro(QSqlDatabase& db, const VoceRegistro& v) {
     q.bindValue(QStringLiteral(":azione"), v.Azione.left(50));
     q.bindValue(QStringLiteral(":dettaglio"), v.Dettaglio);
     esegui(q);
+}
+
+void registraPasswordAmministratore(Archivio& archivio, const QDateTime& quando,
+                                    const QString& programma, const QString& postazione,
+                                    bool accettata, int rifiutate) {
+    if (!accettata && rifiutate <= 0)
+        return;
+    const bool giaAperto = archivio.aperto();
+    if (!giaAperto)
+        archivio.apri();
+    try {
+        QSqlDatabase db = QSqlDatabase::database(archivio.nomeConnessione(), false);
+        for (int i = 0; i < rifiutate; ++i)
+            scriviRegistro(db,
+                           {0, quando, programma, postazione, {}, azione::passwordRifiutata, {}});
+        if (accettata)
+            scriviRegistro(
+                db, {0, quando, programma, postazione, {}, azione::accessoAmministratore, {}});
+    } catch (...) {
+        if (!giaAperto)
+            archivio.chiudi();
+        throw;
+    }
+    if (!giaAperto)
+        archivio.chiudi();
 }
 
 QList<VoceRegistro> leggiRegistro(QSqlDatabase& db, const FiltroRegistro& f) {

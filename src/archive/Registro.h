@@ -46,6 +46,15 @@ QStringList tabellaRegistro(const Motore& motore);
 // archive without the table (one not yet upgraded). Throws ErroreArchivio.
 void scriviRegistro(QSqlDatabase& db, const VoceRegistro& voce);
 
+class Archivio;
+
+// The administrator password dialog's outcome at a workstation or desk: a row for each wrong
+// password typed, then one for the login when it was accepted; the archive is opened for it
+// when closed (and closed again). Throws ErroreArchivio.
+void registraPasswordAmministratore(Archivio& archivio, const QDateTime& quando,
+                                    const QString& programma, const QString& postazione,
+                                    bool accettata, int rifiutate);
+
 // Which rows the tab shows; an empty part takes every value.
 struct FiltroRegistro {
     QDate da, a; // days, both included

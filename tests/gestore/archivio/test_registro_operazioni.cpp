@@ -28,6 +28,8 @@ private slots:
     void righeImmutabili();
     void filtri();
     void aggiornamentoLoAggiunge();
+    void passwordAllaPostazione_data();
+    void passwordAllaPostazione();
     void cleanup();
 
 private:
@@ -174,6 +176,42 @@ void TestRegistro::aggiornamentoLoAggiunge() {
     ConnessioneGrezza c(m_indirizzo);
     QVERIFY(!c.prova(QStringLiteral("DELETE FROM Registro")));
     QCOMPARE(righe(), 1);
+}
+
+void TestRegistro::passwordAllaPostazione_data() {
+    QTest::addColumn<bool>("accettata");
+    QTest::addColumn<int>("rifiutate");
+    QTest::addColumn<bool>("aperto"); // the workstation's connection already open
+    QTest::newRow("al primo colpo") << true << 0 << false;
+    QTest::newRow("dopo due errori") << true << 2 << false;
+    QTest::newRow("rinuncia dopo un errore") << false << 1 << true;
+    QTest::newRow("annullata subito") << false << 0 << false;
+}
+
+// The workstation's administrator dialog: its own program and computer name, one row each.
+void TestRegistro::passwordAllaPostazione() {
+    QFETCH(bool, accettata);
+    QFETCH(int, rifiutate);
+    QFETCH(bool, aperto);
+    if (aperto)
+        m_archivio->apri();
+    registraPasswordAmministratore(*m_archivio, m_clock.adesso(),
+                                   QStringLiteral("zentorival-explorer"), QStringLiteral("pc07"),
+                                   accettata, rifiutate);
+    QCOMPARE(m_archivio->aperto(), aperto);
+    m_archivio->chiudi();
+    const QList<VoceRegistro> voci =
+        RegistroOperazioni(*m_archivio, m_clock, QStringLiteral("BANCO")).cerca({});
+    QCOMPARE(voci.size(), rifiutate + (accettata ? 1 : 0));
+    for (const VoceRegistro& v : voci) {
+        QCOMPARE(v.Programma, QStringLiteral("zentorival-explorer"));
+        QCOMPARE(v.Postazione, QStringLiteral("PC07"));
+        QCOMPARE(v.Quando, m_clock.adesso());
+    }
+    if (accettata)
+        QCOMPARE(voci.first().Azione, azione::accessoAmministratore);
+    if (rifiutate > 0)
+        QCOMPARE(voci.last().Azione, azione::passwordRifiutata);
 }
 
 QTEST_GUILESS_MAIN(TestRegistro)
