@@ -189,6 +189,16 @@ int avviaClient(int argc, char* argv[]) {
         QStringLiteral("/zentorival/fuori-servizio"));
     AlimentazioneLogind alimentazione(QDBusConnection::systemBus());
     DialoghiOperatore dialoghi(config, client, messaggi);
+    // Started again by the supervisor after an unexpected end: a row of the operations' trail,
+    // and the variable is not passed on to what the client starts.
+    if (const QString motivo = qEnvironmentVariable(variabileRiavvio); !motivo.isEmpty()) {
+        qunsetenv(variabileRiavvio);
+        try {
+            registraRiavvioClient(archivio, clock.adesso(), sistema.nomeComputer(), motivo);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Registro delle operazioni non scritto: %s\n", e.what());
+        }
+    }
     // Logins and wrong passwords at the close box and the configuration button go to the
     // archive's operations' trail; an archive out of reach costs only the row (a line on stderr).
     dialoghi.quandoChiesta(

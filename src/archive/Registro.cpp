@@ -54,19 +54,25 @@ void scriviRegistro(QSqlDatabase& db, const VoceRegistro& v) {
 void registraPasswordAmministratore(Archivio& archivio, const QDateTime& quando,
                                     const QString& programma, const QString& postazione,
                                     bool accettata, int rifiutate) {
-    if (!accettata && rifiutate <= 0)
+    QList<VoceRegistro> voci;
+    for (int i = 0; i < rifiutate; ++i)
+        voci << VoceRegistro{0, quando, programma, postazione, {}, azione::passwordRifiutata, {}};
+    if (accettata)
+        voci << VoceRegistro{0, quando, programma, postazione, {}, azione::accessoAmministratore,
+                             {}};
+    scriviRegistro(archivio, voci);
+}
+
+void scriviRegistro(Archivio& archivio, const QList<VoceRegistro>& voci) {
+    if (voci.isEmpty())
         return;
     const bool giaAperto = archivio.aperto();
     if (!giaAperto)
         archivio.apri();
     try {
         QSqlDatabase db = QSqlDatabase::database(archivio.nomeConnessione(), false);
-        for (int i = 0; i < rifiutate; ++i)
-            scriviRegistro(db,
-                           {0, quando, programma, postazione, {}, azione::passwordRifiutata, {}});
-        if (accettata)
-            scriviRegistro(
-                db, {0, quando, programma, postazione, {}, azione::accessoAmministratore, {}});
+        for (const VoceRegistro& v : voci)
+            scriviRegistro(db, v);
     } catch (...) {
         if (!giaAperto)
             archivio.chiudi();
@@ -74,6 +80,17 @@ void registraPasswordAmministratore(Archivio& archivio, const QDateTime& quando,
     }
     if (!giaAperto)
         archivio.chiudi();
+}
+
+void registraRiavvioClient(Archivio& archivio, const QDateTime& quando, const QString& postazione,
+                           const QString& motivo) {
+    scriviRegistro(archivio, {VoceRegistro{0,
+                                           quando,
+                                           QStringLiteral("zentorival-supervisore"),
+                                           postazione,
+                                           {},
+                                           azione::riavvioClient,
+                                           QStringLiteral("Il client precedente è ") + motivo}});
 }
 
 QList<VoceRegistro> leggiRegistro(QSqlDatabase& db, const FiltroRegistro& f) {

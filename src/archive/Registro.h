@@ -55,6 +55,17 @@ void registraPasswordAmministratore(Archivio& archivio, const QDateTime& quando,
                                     const QString& programma, const QString& postazione,
                                     bool accettata, int rifiutate);
 
+// Rows written on the archive's own connection, opened for it when closed (and closed again).
+// Throws ErroreArchivio.
+void scriviRegistro(Archivio& archivio, const QList<VoceRegistro>& voci);
+
+// The supervisor's restart of a workstation's client, written by the client it started: the
+// supervisor passes why the previous one ended in the environment variable
+// ZENTORIVAL_RIAVVIO ("terminato dal segnale 9", "uscito con codice 1", ...).
+inline constexpr const char variabileRiavvio[] = "ZENTORIVAL_RIAVVIO";
+void registraRiavvioClient(Archivio& archivio, const QDateTime& quando, const QString& postazione,
+                           const QString& motivo);
+
 // Which rows the tab shows; an empty part takes every value.
 struct FiltroRegistro {
     QDate da, a; // days, both included

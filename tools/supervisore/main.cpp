@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -188,6 +189,8 @@ int main(int argc, char* argv[]) {
         if (!primaDelRiavvio.empty())
             esegui(primaDelRiavvio, originale);
         const bool rifiutato = WIFEXITED(stato) && WEXITSTATUS(stato) == esitoAvvioRifiutato;
+        // The next client writes why this one ended into the operations' trail.
+        ::setenv("ZENTORIVAL_RIAVVIO", descrizione(stato).c_str(), 1);
         if (!rifiutato && Orologio::now() - avvio >= vitaMinima) {
             messaggio("client " + descrizione(stato) + ": riavvio");
             attesa = primaAttesa;

@@ -30,6 +30,7 @@ private slots:
     void aggiornamentoLoAggiunge();
     void passwordAllaPostazione_data();
     void passwordAllaPostazione();
+    void riavvioDelClient();
     void cleanup();
 
 private:
@@ -212,6 +213,19 @@ void TestRegistro::passwordAllaPostazione() {
         QCOMPARE(voci.first().Azione, azione::accessoAmministratore);
     if (rifiutate > 0)
         QCOMPARE(voci.last().Azione, azione::passwordRifiutata);
+}
+
+void TestRegistro::riavvioDelClient() {
+    registraRiavvioClient(*m_archivio, m_clock.adesso(), QStringLiteral("pc03"),
+                          QStringLiteral("terminato dal segnale 9"));
+    QVERIFY(!m_archivio->aperto());
+    const QList<VoceRegistro> voci =
+        RegistroOperazioni(*m_archivio, m_clock, QStringLiteral("BANCO")).cerca({});
+    QCOMPARE(voci.size(), 1);
+    QCOMPARE(voci[0].Programma, QStringLiteral("zentorival-supervisore"));
+    QCOMPARE(voci[0].Postazione, QStringLiteral("PC03"));
+    QCOMPARE(voci[0].Azione, azione::riavvioClient);
+    QCOMPARE(voci[0].Dettaglio, QStringLiteral("Il client precedente è terminato dal segnale 9"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistro)
