@@ -73,15 +73,25 @@ VISTO="$(sed -n 's/^zentorival-supervisore: client uscito con //p' "$LAVORO/err"
 $VISTO
 attesi:
 $ATTESO"
-# Each restarted client learns why the one before ended, for the operations' trail.
+# Each restarted client learns why the one before ended and how many whole seconds the
+# workstation ran without a client, for the trail: at least the waits above (1, 2, 4 s, none, 1 s).
 MOTIVI="-
 uscito con codice 75
 uscito con codice 75
 uscito con codice 3
 uscito con codice 1
 uscito con codice 75"
-[ "$(cat "$CONTATORE.motivi")" = "$MOTIVI" ] || fallito "motivi passati ai client:
+[ "$(sed 's/; [0-9]* s senza client$//' "$CONTATORE.motivi")" = "$MOTIVI" ] ||
+  fallito "motivi passati ai client:
 $(cat "$CONTATORE.motivi")"
+MINIMI="1 2 4 0 1"
+SECONDI="$(sed -n 's/.*; \([0-9]*\) s senza client$/\1/p' "$CONTATORE.motivi" | tr '\n' ' ')"
+set -- $SECONDI
+for minimo in $MINIMI; do
+  [ "${1:-}" != "" ] && [ "$1" -ge "$minimo" ] ||
+    fallito "secondi senza client: $SECONDI, almeno: $MINIMI"
+  shift
+done
 
 # 2. A stop while waiting ends the supervisor, and no client starts again.
 : >"$CONTATORE"
