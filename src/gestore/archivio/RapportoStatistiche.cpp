@@ -71,17 +71,23 @@ public:
         const qsizetype n = g.valori.size();
         if (n > 0 && massimo > 0) {
             const qreal passo = area.width() / qreal(n);
-            // Labels only where they fit: at most about 24 along the axis.
-            const qsizetype ogni = std::max<qsizetype>(1, (n + 23) / 24);
+            // Labels only where they fit: at most 24 short ones or 12 long ones (days).
+            qsizetype lunghezza = 0;
+            for (const QString& e : g.etichette)
+                lunghezza = std::max(lunghezza, e.size());
+            const qsizetype quante = lunghezza > 7 ? 12 : 24;
+            const qsizetype ogni = std::max<qsizetype>(1, (n + quante - 1) / quante);
             for (qsizetype i = 0; i < n; ++i) {
                 const qreal h = area.height() * g.valori[i] / massimo;
                 const QRectF barra(area.left() + passo * qreal(i) + passo * 0.1, area.bottom() - h,
                                    passo * 0.8, h);
                 m_p.fillRect(barra, QColor(0x2e, 0x6d, 0xb4));
-                if (i % ogni == 0)
-                    m_p.drawText(QRectF(area.left() + passo * qreal(i) - passo, area.bottom(),
-                                        passo * 3, mm(4)),
+                if (i % ogni == 0) {
+                    const qreal largo = std::max(passo, area.width() / qreal(quante));
+                    m_p.drawText(QRectF(area.left() + passo * (qreal(i) + 0.5) - largo / 2,
+                                        area.bottom(), largo, mm(4)),
                                  Qt::AlignHCenter | Qt::AlignTop, g.etichette[i]);
+                }
             }
         }
         m_y += mm(altezzaMm);
