@@ -5,6 +5,7 @@
 #include "app/TempiAvvio.h"
 #include "app/TfrmBrowserLogin.h"
 #include "app/VersioneBrowser.h"
+#include "archive/Registro.h"
 #include "archive/TdmDatiStile.h"
 #include "browsing/Navigazione.h"
 #include "config/Impostazioni.h"
@@ -43,6 +44,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cstdio>
 #include <malloc.h>
 #include <optional>
 #include <unistd.h>
@@ -187,6 +189,28 @@ int avviaClient(int argc, char* argv[]) {
         QStringLiteral("/zentorival/fuori-servizio"));
     AlimentazioneLogind alimentazione(QDBusConnection::systemBus());
     DialoghiOperatore dialoghi(config, client, messaggi);
+    // Started again by the supervisor after an unexpected end: a row of the operations' trail,
+    // and the variable is not passed on to what the client starts.
+    if (const QString motivo = qEnvironmentVariable(variabileRiavvio); !motivo.isEmpty()) {
+        qunsetenv(variabileRiavvio);
+        try {
+            registraRiavvioClient(archivio, clock.adesso(), sistema.nomeComputer(), motivo);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Registro delle operazioni non scritto: %s\n", e.what());
+        }
+    }
+    // Logins and wrong passwords at the close box and the configuration button go to the
+    // archive's operations' trail; an archive out of reach costs only the row (a line on stderr).
+    dialoghi.quandoChiesta(
+        [&archivio, &clock, nome = sistema.nomeComputer()](bool accettata, int rifiutate) {
+            try {
+                registraPasswordAmministratore(archivio, clock.adesso(),
+                                               QStringLiteral("zentorival-explorer"), nome,
+                                               accettata, rifiutate);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Registro delle operazioni non scritto: %s\n", e.what());
+            }
+        });
     // The customer's language: the installation's default at every login window, Chromium's
     // own texts in the same one from the session's start.
     if (!linguaCliente(installazione.linguaPredefinita))

@@ -6,7 +6,12 @@
 namespace zt {
 
 bool DialoghiOperatore::chiediPasswordAmministratore() {
-    return zt::chiediPasswordAmministratore(m_config, m_messaggi);
+    int rifiutate = 0;
+    const bool accettata =
+        zt::chiediPasswordAmministratore(m_config, m_messaggi, nullptr, &rifiutate);
+    if (m_esito)
+        m_esito(accettata, rifiutate);
+    return accettata;
 }
 
 void DialoghiOperatore::mostraConfigurazione() {

@@ -2,6 +2,8 @@
 
 #include "app/ServiziFinestra.h"
 
+#include <functional>
+
 namespace zt {
 
 // The on-screen administrator password and configuration dialogs, without a parent so that
@@ -13,11 +15,17 @@ public:
 
     bool chiediPasswordAmministratore() override;
     void mostraConfigurazione() override;
+    // Told after every administrator password dialog: accepted or not, and how many wrong
+    // passwords were typed (for the operations' trail).
+    void quandoChiesta(std::function<void(bool accettata, int rifiutate)> f) {
+        m_esito = std::move(f);
+    }
 
 private:
     const TConfig& m_config;
     TClientConfig& m_client;
     IMessaggi& m_messaggi;
+    std::function<void(bool, int)> m_esito;
 };
 
 } // namespace zt

@@ -3,6 +3,7 @@
 #include "archive/Archivio.h"
 #include "archive/Biglietti.h"
 #include "archive/Connessione.h"
+#include "archive/Registro.h"
 #include "archive/Schema.h"
 
 #include <QSqlQuery>
@@ -86,6 +87,10 @@ void AggiornamentoArchivio::VerificaPresenzaCampi() {
         // The prepaid tickets' record; as Ricariche, nothing older reads it.
         if (!tabellaPresente(QStringLiteral("Biglietti")))
             esegui(tabellaBiglietti(m_motore));
+        // The operations' trail, append-only; nothing older writes or reads it.
+        if (!tabellaPresente(QStringLiteral("Registro")))
+            for (const QString& sql : tabellaRegistro(m_motore))
+                esegui(sql);
         zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);

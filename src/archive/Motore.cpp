@@ -205,6 +205,16 @@ QString Motore::addebitoInUnaIstruzione(bool azzeraSeNegativo) const {
            QStringLiteral(" WHERE IDUtente = :id RETURNING Saldo");
 }
 
+QString Motore::secondiTra(const QString& inizio, const QString& fine) const {
+    if (server())
+        return QStringLiteral("CAST(EXTRACT(EPOCH FROM (CAST(%2 AS TIMESTAMP) - CAST(%1 AS "
+                              "TIMESTAMP))) AS BIGINT)")
+            .arg(inizio, fine);
+    return QStringLiteral("(CAST(strftime('%s', %2) AS INTEGER) - CAST(strftime('%s', %1) AS "
+                          "INTEGER))")
+        .arg(inizio, fine);
+}
+
 QString Motore::ordineRighe(const QString& contatore) const {
     // A table without counter keeps on the server only the physical order of its rows.
     if (server())

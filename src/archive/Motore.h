@@ -76,6 +76,10 @@ public:
     // two (SQLite, whose write transaction already holds the whole file). One statement is one
     // round trip to the server instead of two, and the row is locked for less time.
     QString addebitoInUnaIstruzione(bool azzeraSeNegativo) const;
+    // Whole seconds from one stored date-time field (or expression) to another, as wall-clock
+    // times: both engines read the "YYYY-MM-DD HH:MM:SS" text without a time zone.
+    QString secondiTra(const QString& inizio, const QString& fine) const;
+
     // The order rows were added in: SQLite's rowid, PostgreSQL's counter field (empty: none).
     QString ordineRighe(const QString& contatore) const;
 

@@ -4,6 +4,7 @@
 #include "archive/Biglietti.h"
 #include "archive/Connessione.h"
 #include "archive/Motore.h"
+#include "archive/Registro.h"
 #include "archive/Valori.h"
 
 #include <QFile>
@@ -72,12 +73,13 @@ QList<std::pair<QString, QString>> tabelleArchivio() {
             {QStringLiteral("TabPreferiti"), QString()},
             {QStringLiteral("Ricariche"), QStringLiteral("IDRicarica")},
             {QStringLiteral("ChiusureApplicate"), QString()},
-            {QStringLiteral("Biglietti"), QStringLiteral("IDBiglietto")}};
+            {QStringLiteral("Biglietti"), QStringLiteral("IDBiglietto")},
+            {QStringLiteral("Registro"), QStringLiteral("IDVoce")}};
 }
 
 bool tabellaFacoltativa(const QString& tabella) {
     return tabella == QLatin1String("Ricariche") || tabella == QLatin1String("ChiusureApplicate") ||
-           tabella == QLatin1String("Biglietti");
+           tabella == QLatin1String("Biglietti") || tabella == QLatin1String("Registro");
 }
 
 void creaIndiciRicerca(QSqlDatabase& db) {
@@ -138,6 +140,8 @@ void creaTabelle(QSqlDatabase& db, bool senzaDati) {
     esegui(db, tabellaRicariche(m));
     esegui(db, tabellaChiusureApplicate);
     esegui(db, tabellaBiglietti(m));
+    for (const QString& sql : tabellaRegistro(m))
+        esegui(db, sql);
     // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
     // peers and the client read as the browser.
     if (!senzaDati)

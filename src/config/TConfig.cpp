@@ -6,6 +6,8 @@
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/sysinfo/ISystemInfo.h"
 
+#include <algorithm>
+
 namespace zt {
 namespace {
 const QString kVarie = QStringLiteral("Varie");
@@ -43,6 +45,8 @@ void TConfig::Carica() {
     DisconnectMinutes = leggiIntero(ini, kVarie, QStringLiteral("DisconnectMinutes"), 5);
     MinutiAvvisoCredito = leggiIntero(ini, kVarie, QStringLiteral("MinutiAvvisoCredito"), 5);
     NomeNegozio = ini.leggi(kVarie, QStringLiteral("NomeNegozio"), QString());
+    GiorniConservazione =
+        std::max(0, leggiIntero(ini, kVarie, QStringLiteral("GiorniConservazione"), 0));
 }
 
 QString TConfig::CodificaPassword(const QString& testo) const {

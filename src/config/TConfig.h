@@ -33,6 +33,9 @@ public:
     qint32 MinutiAvvisoCredito = 5;
     // The shop's name, printed on the prepaid tickets; empty: none printed.
     QString NomeNegozio;
+    // Days the page logs and the session rows' customers are kept (the desk's daily clean-up);
+    // 0 or less: kept for ever.
+    qint32 GiorniConservazione = 0;
 
     void Carica();
     QString CodificaPassword(const QString& testo) const;

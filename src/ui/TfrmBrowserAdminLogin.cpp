@@ -86,6 +86,7 @@ void TfrmBrowserAdminLogin::FormShow() {
 
 void TfrmBrowserAdminLogin::btConfermaClick() {
     if (!passwordAmministratoreValida(m_password->text(), m_config.AdminPassword)) {
+        ++Rifiutate;
         m_messaggi.MostraMessaggio(
             QStringLiteral("Impossibile accedere. La password non è valida !"), mtWarning, mbOK, 0);
         m_password->setFocus();
@@ -104,9 +105,12 @@ void TfrmBrowserAdminLogin::done(int) {
     QDialog::done(mrCancel);
 }
 
-bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent) {
+bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi, QWidget* parent,
+                                  int* rifiutate) {
     auto dialogo = std::make_unique<TfrmBrowserAdminLogin>(config, messaggi, parent);
     dialogo->exec();
+    if (rifiutate)
+        *rifiutate = dialogo->Rifiutate;
     return dialogo->Confermato;
 }
 

@@ -19,6 +19,8 @@ public:
     TfrmBrowserAdminLogin(const TConfig& config, IMessaggi& messaggi, QWidget* parent = nullptr);
 
     bool Confermato = false;
+    // Wrong passwords typed while the dialog was open (for the operations' trail).
+    int Rifiutate = 0;
 
     static constexpr const char* testoAvvisoPredefinita = "La password predefinita è ancora in uso";
 
@@ -39,7 +41,8 @@ private:
 };
 
 // Creates the dialog, shows it modally, frees it; true when the password was accepted.
+// `rifiutate`, when given, receives how many wrong passwords were typed.
 bool chiediPasswordAmministratore(const TConfig& config, IMessaggi& messaggi,
-                                  QWidget* parent = nullptr);
+                                  QWidget* parent = nullptr, int* rifiutate = nullptr);
 
 } // namespace zt

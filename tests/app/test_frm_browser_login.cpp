@@ -176,6 +176,10 @@ private slots:
         QFETCH(QString, digitata);
         QFETCH(bool, chiusa);
         auto f = crea();
+        // What the operations' trail is told: accepted or not, and the wrong passwords.
+        std::vector<std::pair<bool, int>> esiti;
+        m_dialoghi->quandoChiesta(
+            [&esiti](bool accettata, int rifiutate) { esiti.emplace_back(accettata, rifiutate); });
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         RispostaModale risposta;
@@ -196,6 +200,7 @@ private slots:
         QCOMPARE(f->isVisible(), !chiusa);
         QCOMPARE(m_servizi->fini, chiusa ? 1 : 0);
         QVERIFY(!timerSessione(*m_stato, "TimerAggiorna")->isActive());
+        QCOMPARE(esiti, (std::vector<std::pair<bool, int>>{{chiusa, chiusa ? 0 : 1}}));
     }
 
     void configurazione() {

@@ -30,6 +30,8 @@ LIMITATO=(setpriv --pdeathsig KILL -- timeout -k 5 "$LIMITE" setpriv --pdeathsig
 cat >"$LAVORO/client" <<'CLIENT'
 #!/bin/sh
 echo avvio >>"$CONTATORE"
+# Why the previous client ended, as the supervisor tells the next one ("-" for the first).
+echo "${ZENTORIVAL_RIAVVIO:--}" >>"$CONTATORE.motivi"
 n=$(wc -l <"$CONTATORE")
 esito=$(echo $ESITI | cut -d' ' -f"$n")
 [ -n "$esito" ] || esito=75
@@ -50,6 +52,7 @@ export CONTATORE="$LAVORO/avvii" PULIZIE="$LAVORO/pulizie"
 
 # 1. Back-off: refused, refused, died at once, then a client that ran, refused, closed.
 : >"$CONTATORE"
+: >"$CONTATORE.motivi"
 : >"$PULIZIE"
 STATO=0
 ESITI="75 75 3 vive 75 0" "${LIMITATO[@]}" "$SUPERVISORE" --prima-del-riavvio "$LAVORO/prima" -- \
@@ -70,6 +73,25 @@ VISTO="$(sed -n 's/^zentorival-supervisore: client uscito con //p' "$LAVORO/err"
 $VISTO
 attesi:
 $ATTESO"
+# Each restarted client learns why the one before ended and how many whole seconds the
+# workstation ran without a client, for the trail: at least the waits above (1, 2, 4 s, none, 1 s).
+MOTIVI="-
+uscito con codice 75
+uscito con codice 75
+uscito con codice 3
+uscito con codice 1
+uscito con codice 75"
+[ "$(sed 's/; [0-9]* s senza client$//' "$CONTATORE.motivi")" = "$MOTIVI" ] ||
+  fallito "motivi passati ai client:
+$(cat "$CONTATORE.motivi")"
+MINIMI="1 2 4 0 1"
+SECONDI="$(sed -n 's/.*; \([0-9]*\) s senza client$/\1/p' "$CONTATORE.motivi" | tr '\n' ' ')"
+set -- $SECONDI
+for minimo in $MINIMI; do
+  [ "${1:-}" != "" ] && [ "$1" -ge "$minimo" ] ||
+    fallito "secondi senza client: $SECONDI, almeno: $MINIMI"
+  shift
+done
 
 # 2. A stop while waiting ends the supervisor, and no client starts again.
 : >"$CONTATORE"

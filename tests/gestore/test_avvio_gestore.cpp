@@ -95,6 +95,7 @@ void TestAvvioGestore::ricaricaDaOgniScheda() {
     StazioneGestore stazione({clock, messaggi, regionali, nomi, risveglio, codePage, kStazione},
                              config, IndirizzoArchivio::sqlite(file));
     QVERIFY(stazione.ascolta(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    stazione.impostaOperatore(QStringLiteral("cassiere"));
     FinestraGestore& finestra = stazione.finestra();
     finestra.show();
     auto* postazioni = finestra.findChild<SchedaPostazioni*>();
@@ -155,6 +156,22 @@ void TestAvvioGestore::ricaricaDaOgniScheda() {
                  .toString(),
              kStazione);
     QCOMPARE(saldo(), saldoPrima + 2.5);
+    // One row of the operations' trail, with the desk's name and operator, from either tab.
+    QCOMPARE(db.valore(QStringLiteral("select count(*) || '/' || max(Postazione) || '/' || "
+                                      "max(Operatore) || '/' || max(Dettaglio) from Registro "
+                                      "where Azione = 'Ricarica'"))
+                 .toString(),
+             QStringLiteral("1/%1/cassiere/Cliente 1: € 2,50").arg(kStazione));
+    // The administrator's login after two wrong passwords: three rows.
+    stazione.registraAccesso(2);
+    QCOMPARE(db.valore(QStringLiteral("select count(*) from Registro where Azione = "
+                                      "'Password amministratore rifiutata'"))
+                 .toInt(),
+             2);
+    QCOMPARE(db.valore(QStringLiteral("select count(*) from Registro where Azione = "
+                                      "'Accesso amministratore'"))
+                 .toInt(),
+             1);
 
     // The workstation got the credit once: a close sent after it arrives after anything before.
     finestra.schede()->setCurrentWidget(postazioni);

@@ -35,6 +35,7 @@ TestiImpostazioni testiNuovi() {
     t.addebitoAllaConnessione = QStringLiteral("0,5");
     t.disconnectMinutes = QStringLiteral("12");
     t.minutiAvvisoCredito = QStringLiteral("0");
+    t.giorniConservazione = QStringLiteral("180");
     t.homePage = QStringLiteral("https://www.example.org/benvenuti");
     t.nomeHostServer = QStringLiteral("192.168.1.10");
     t.nomeNegozio = QStringLiteral("  Internet Point Città  ");
@@ -99,6 +100,9 @@ void TestImpostazioniGestore::letturaDellaPostazione_data() {
     QTest::newRow("MinutiAvvisoCredito") << "MinutiAvvisoCredito"
                                          << "0"
                                          << "0";
+    QTest::newRow("GiorniConservazione") << "GiorniConservazione"
+                                         << "180"
+                                         << "180";
     QTest::newRow("HomePage") << "HomePage"
                               << "https://www.example.org/benvenuti"
                               << "https://www.example.org/benvenuti";
@@ -131,6 +135,7 @@ void TestImpostazioniGestore::letturaDellaPostazione() {
         {QStringLiteral("AddebitoAllaConnessione"), QString::number(c.AddebitoAllaConnessione)},
         {QStringLiteral("DisconnectMinutes"), QString::number(c.DisconnectMinutes)},
         {QStringLiteral("MinutiAvvisoCredito"), QString::number(c.MinutiAvvisoCredito)},
+        {QStringLiteral("GiorniConservazione"), QString::number(c.GiorniConservazione)},
         {QStringLiteral("HomePage"), c.HomePage},
         {QStringLiteral("NomeHostServer"), c.NomeHostServer},
         {QStringLiteral("NomeNegozio"), c.NomeNegozio}};
@@ -209,6 +214,11 @@ void TestImpostazioniGestore::valoriRifiutati_data() {
         << "2,5"
         << QStringLiteral("Minuti di avviso del credito non validi: scrivere un numero intero "
                           "da 0 (nessun avviso) a 1440.");
+    QTest::newRow("conservazione negativa")
+        << "giorniConservazione"
+        << "-1"
+        << QStringLiteral("Giorni di conservazione non validi: scrivere un numero intero da 0 "
+                          "(si conserva tutto) a 36500.");
     QTest::newRow("pagina su due righe")
         << "homePage"
         << "https://a.example/\r\nAdminPassword=00"
@@ -255,6 +265,8 @@ void TestImpostazioniGestore::valoriRifiutati() {
         t.disconnectMinutes = valore;
     else if (campo == QLatin1String("minutiAvvisoCredito"))
         t.minutiAvvisoCredito = valore;
+    else if (campo == QLatin1String("giorniConservazione"))
+        t.giorniConservazione = valore;
     else if (campo == QLatin1String("homePage"))
         t.homePage = valore;
     else if (campo == QLatin1String("nomeHostServer"))

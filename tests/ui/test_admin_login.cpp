@@ -100,6 +100,8 @@ private slots:
         });
         QCOMPARE(dialogo.exec(), int(mrCancel));
         QCOMPARE(dialogo.Confermato, confermato);
+        // A wrong password is counted for the operations' trail, a right one is not.
+        QCOMPARE(dialogo.Rifiutate, confermato ? 0 : 1);
         QCOMPARE(avviso, avvisoVisibile);
         QCOMPARE(fuoco, campo(&dialogo));
         // The hint never shows the password itself.

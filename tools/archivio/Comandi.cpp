@@ -7,6 +7,7 @@
 #include "archive/Archivio.h"
 #include "archive/ChiusuraSessione.h"
 #include "archive/Connessione.h"
+#include "archive/Conservazione.h"
 #include "archive/Schema.h"
 #include "config/IniFile.h"
 
@@ -36,6 +37,9 @@ const char* const aiuto =
     "                             chiude una sessione rimasta aperta (per esempio dopo un\n"
     "                             blocco della postazione): solo così l'utente può rientrare\n"
     "  aggiorna CARTELLA          aggiunge all'archivio le tabelle e i campi mancanti\n"
+    "  pulisci CARTELLA GIORNI    toglie il registro delle pagine visitate e il cliente dalle\n"
+    "                             sessioni finite da più di GIORNI giorni; inizio, fine,\n"
+    "                             postazione e importi restano\n"
     "  copia SORGENTE DESTINAZIONE\n"
     "                             copia un intero archivio, anche tra SQLite e PostgreSQL;\n"
     "                             rifiuta una destinazione che contiene già dati e verifica\n"
@@ -227,6 +231,18 @@ void chiudiSessione(const IndirizzoArchivio& indirizzo, const QString& testoId, 
     out << "Sessione " << id << " chiusa (IDUtente " << idUtente << ").\n";
 }
 
+void pulisci(const IndirizzoArchivio& indirizzo, const QString& testoGiorni, QTextStream& out) {
+    bool ok = false;
+    const int giorni = testoGiorni.toInt(&ok);
+    if (!ok || giorni < 1)
+        throw ErroreUso("GIORNI deve essere un numero intero maggiore di zero: " +
+                        testoGiorni.toStdString());
+    Connessione c(indirizzo);
+    const EsitoPulizia esito =
+        pulisciArchivio(c.db(), limiteConservazione(QDateTime::currentDateTime(), giorni));
+    out << "Sessioni rese anonime: " << esito.sessioni << '\n';
+}
+
 void aggiorna(const IndirizzoArchivio& indirizzo, QTextStream& out) {
     AggiornamentoArchivio(indirizzo).VerificaPresenzaCampi();
     out << "Archivio aggiornato: " << indirizzo.descrizione() << '\n';
@@ -295,6 +311,9 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
         } else if (comando == QLatin1String("chiudi-sessione")) {
             numeroArgomenti(3);
             chiudiSessione(archivio(), argomenti[2], out);
+        } else if (comando == QLatin1String("pulisci")) {
+            numeroArgomenti(3);
+            pulisci(archivio(), argomenti[2], out);
         } else if (comando == QLatin1String("aggiorna")) {
             numeroArgomenti(2);
             aggiorna(archivio(), out);

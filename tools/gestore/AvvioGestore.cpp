@@ -2,6 +2,7 @@
 
 #include "archive/Archivio.h"
 #include "config/Impostazioni.h"
+#include "gestore/archivio/RegistroOperazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "platform/clock/IClock.h"
 #include "platform/network/RisveglioUdp.h"
@@ -115,15 +116,34 @@ int avviaGestore(int argc, char* argv[]) {
     }
 
     // The desk opens only with the administrator password of the shared settings.
-    if (!chiediPasswordAmministratore(config, messaggi))
+    int rifiutate = 0;
+    const bool accesso = chiediPasswordAmministratore(config, messaggi, nullptr, &rifiutate);
+    const IndirizzoArchivio archivio =
+        indirizzoArchivio(impostazioni->installazione, config.CartellaArchivi);
+    if (!accesso) {
+        // Wrong passwords typed before giving up are in the operations' trail all the same.
+        if (rifiutate > 0) {
+            try {
+                Archivio a(archivio);
+                gestore::RegistroOperazioni registro(a, clock, sistema.nomeComputer().toUpper());
+                registro.impostaOperatore(qEnvironmentVariable("USER"));
+                for (int i = 0; i < rifiutate; ++i)
+                    registro.scrivi(azione::passwordRifiutata);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Registro delle operazioni non scritto: %s\n", e.what());
+            }
+        }
         return 0;
+    }
 
     NomiComputerDns nomi;
     RisveglioUdp risveglio; // the local network's broadcast address
-    StazioneGestore stazione(
-        {clock, messaggi, regionali, nomi, risveglio, *impostazioni->codePage,
-         sistema.nomeComputer().toUpper()},
-        config, indirizzoArchivio(impostazioni->installazione, config.CartellaArchivi));
+    StazioneGestore stazione({clock, messaggi, regionali, nomi, risveglio, *impostazioni->codePage,
+                              sistema.nomeComputer().toUpper()},
+                             config, archivio);
+    // The system account that runs the desk is its operator in the operations' trail.
+    stazione.impostaOperatore(qEnvironmentVariable("USER"));
+    stazione.registraAccesso(rifiutate);
     stazione.impostaChiaveNegozio(impostazioni->installazione.chiaveNegozio);
     stazione.ascolta(dove, static_cast<quint16>(numeroPorta));
     FinestraGestore& finestra = stazione.finestra();

@@ -32,6 +32,8 @@ SchedaImpostazioni::SchedaImpostazioni(ModificaImpostazioni& modifica, QWidget* 
     modulo->addRow(QString(), m_disconnessione);
     modulo->addRow(QStringLiteral("Avviso di credito in esaurimento (minuti, 0 nessuno):"),
                    nuovoCampo("teMinutiAvvisoCredito"));
+    modulo->addRow(QStringLiteral("Giorni di conservazione di pagine e clienti (0 sempre):"),
+                   nuovoCampo("teGiorniConservazione"));
     modulo->addRow(QStringLiteral("Disconnessione per inattività (minuti):"),
                    nuovoCampo("teDisconnectMinutes"));
     modulo->addRow(QStringLiteral("Pagina iniziale:"), nuovoCampo("teHomePage"));
@@ -94,6 +96,7 @@ void SchedaImpostazioni::ricarica() {
     campo("teAddebitoAllaConnessione")->setText(t.addebitoAllaConnessione);
     campo("teDisconnectMinutes")->setText(t.disconnectMinutes);
     campo("teMinutiAvvisoCredito")->setText(t.minutiAvvisoCredito);
+    campo("teGiorniConservazione")->setText(t.giorniConservazione);
     campo("teHomePage")->setText(t.homePage);
     campo("teNomeHostServer")->setText(t.nomeHostServer);
     campo("teNomeNegozio")->setText(t.nomeNegozio);
@@ -109,6 +112,7 @@ bool SchedaImpostazioni::salva() {
     t.addebitoAllaConnessione = campo("teAddebitoAllaConnessione")->text();
     t.disconnectMinutes = campo("teDisconnectMinutes")->text();
     t.minutiAvvisoCredito = campo("teMinutiAvvisoCredito")->text();
+    t.giorniConservazione = campo("teGiorniConservazione")->text();
     t.homePage = campo("teHomePage")->text();
     t.nomeHostServer = campo("teNomeHostServer")->text();
     t.nomeNegozio = campo("teNomeNegozio")->text();

@@ -5,6 +5,9 @@
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/PuliziaGiornaliera.h"
+#include "gestore/archivio/RegistroOperazioni.h"
+#include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
@@ -17,6 +20,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QTimer>
 
 namespace zt {
 
@@ -54,8 +58,17 @@ public:
     void impostaChiaveNegozio(QByteArray chiave) { m_registro.impostaChiave(std::move(chiave)); }
     quint16 porta() const { return m_registro.porta(); }
     FinestraGestore& finestra() { return m_finestra; }
+    // Who works at the desk (the system account), written beside each of its actions in the
+    // operations' trail.
+    void impostaOperatore(const QString& operatore);
+    // The administrator's login at the desk, after `rifiutate` wrong passwords: one row each.
+    void registraAccesso(int rifiutate);
+    // The daily clean-up of the archive, if today's is still to do (also every hour by itself).
+    void puliziaGiornaliera();
 
 private:
+    void scriviRegistro(const QString& azione, const QString& dettaglio);
+
     ServiziGestore m_s;
     Archivio m_archivio;
     gestore::Clienti m_clienti;
@@ -69,6 +82,10 @@ private:
     gestore::Programmi m_programmi;
     gestore::PreferitiGestore m_preferiti;
     gestore::BigliettiGestore m_biglietti;
+    gestore::Statistiche m_statistiche;
+    gestore::RegistroOperazioni m_registroOperazioni;
+    gestore::PuliziaGiornaliera m_pulizia;
+    QTimer m_timerPulizia;
     // Last, so that the forms go before the logic they work on.
     FinestraGestore m_finestra;
 };

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -158,7 +159,18 @@ int main(int argc, char* argv[]) {
     ::sigprocmask(SIG_BLOCK, &attesi, &originale);
 
     int attesa = primaAttesa;
+    // Why the last client ended and when: the next one is told, with the seconds the
+    // workstation ran without a client, for the operations' trail.
+    std::string motivo;
+    Orologio::time_point fineClient{};
     for (;;) {
+        if (!motivo.empty()) {
+            const auto senza =
+                std::chrono::duration_cast<std::chrono::seconds>(Orologio::now() - fineClient);
+            ::setenv("ZENTORIVAL_RIAVVIO",
+                     (motivo + "; " + std::to_string(senza.count()) + " s senza client").c_str(),
+                     1);
+        }
         const auto avvio = Orologio::now();
         const pid_t pid = avvia(client, originale, true);
         if (pid < 0) {
@@ -181,6 +193,7 @@ int main(int argc, char* argv[]) {
                 break;
             // Other children (the helper before a restart) are reaped where they are waited.
         }
+        fineClient = Orologio::now();
         ::kill(-pid, SIGKILL); // what the client left in its group: nothing of it stays on screen
         if (WIFEXITED(stato) && WEXITSTATUS(stato) == 0)
             return 0; // the administrator's close
@@ -188,6 +201,7 @@ int main(int argc, char* argv[]) {
         if (!primaDelRiavvio.empty())
             esegui(primaDelRiavvio, originale);
         const bool rifiutato = WIFEXITED(stato) && WEXITSTATUS(stato) == esitoAvvioRifiutato;
+        motivo = descrizione(stato);
         if (!rifiutato && Orologio::now() - avvio >= vitaMinima) {
             messaggio("client " + descrizione(stato) + ": riavvio");
             attesa = primaAttesa;

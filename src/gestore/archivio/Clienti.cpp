@@ -1,6 +1,7 @@
 #include "gestore/archivio/Clienti.h"
 
 #include "archive/Archivio.h"
+#include "archive/Registro.h"
 #include "archive/Valori.h"
 #include "gestore/archivio/Operazione.h"
 #include "platform/clock/IClock.h"
@@ -54,6 +55,11 @@ double importoAmmesso(double importo) {
 
 Clienti::Clienti(Archivio& archivio, const IClock& clock, QString postazione)
     : m_archivio(archivio), m_clock(clock), m_postazione(std::move(postazione)) {}
+
+void Clienti::registra(Operazione& op, const QString& azione, const QString& dettaglio) {
+    scriviRegistro(op.db(), {0, m_clock.adesso(), QStringLiteral("zentorival-gestore"),
+                             m_postazione, m_operatore, azione, dettaglio});
+}
 
 QList<VoceCliente> Clienti::cerca(const QString& testo) {
     Operazione op(m_archivio);
@@ -150,6 +156,15 @@ qint32 Clienti::salva(const RigaUtente& dati, const QString& nuovaPassword) {
         scrivi.bindValue(QStringLiteral(":password"), password);
     scrivi.bindValue(QStringLiteral(":id"), id);
     op.esegui(scrivi);
+    // What changed is in the row itself; the trail says who, when and which customer.
+    registra(op, d.IDUtente == 0 ? azione::clienteCreato : azione::clienteModificato,
+             // The code only: the trail is never rewritten, so it holds no name or login that an
+             // erasure would have to remove.
+             QStringLiteral("Cliente %1%2")
+                 .arg(id)
+                 .arg(password.isEmpty() || d.IDUtente == 0
+                          ? QString()
+                          : QStringLiteral(", password cambiata")));
     m_archivio.conferma();
     return id;
 }
@@ -171,6 +186,11 @@ std::optional<double> Clienti::accredita(qint32 idUtente, double importo) {
     registra.bindValue(QStringLiteral(":quando"), testoDataOra(m_clock.adesso()));
     registra.bindValue(QStringLiteral(":postazione"), m_postazione);
     op.esegui(registra);
+    this->registra(
+        op, azione::ricarica,
+        QStringLiteral("Cliente %1: € %2")
+            .arg(idUtente)
+            .arg(QString::number(importo, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))));
     m_archivio.conferma();
     return saldo;
 }
@@ -183,6 +203,46 @@ double Clienti::ricarica(qint32 idUtente, double importo) {
     if (m_ricaricato)
         m_ricaricato(idUtente, arrotondaEuro(importo));
     return *saldo;
+}
+
+void Clienti::cancella(qint32 idUtente) {
+    Operazione op(m_archivio);
+    m_archivio.iniziaTransazione();
+    // The row is locked (PostgreSQL) so that no workstation logs him in meanwhile.
+    QSqlQuery esiste = op.prepara(QStringLiteral("SELECT IDUtente FROM Utenti WHERE IDUtente = "
+                                                 ":id") +
+                                  m_archivio.motore().bloccoRiga());
+    esiste.bindValue(QStringLiteral(":id"), idUtente);
+    op.esegui(esiste);
+    if (!esiste.next())
+        throw ErroreDati(
+            QStringLiteral("Il cliente %1 non esiste più nell'archivio.").arg(idUtente));
+    esiste.finish();
+    QSqlQuery aperta = op.prepara(QStringLiteral("SELECT IDSessione FROM Sessioni WHERE IDUtente "
+                                                 "= :id AND SessioneAperta <> 0"));
+    aperta.bindValue(QStringLiteral(":id"), idUtente);
+    op.esegui(aperta);
+    if (aperta.next())
+        throw ErroreDati(QStringLiteral("Il cliente %1 è in sessione: lo si può cancellare solo "
+                                        "dopo la fine della sessione.")
+                             .arg(idUtente));
+    aperta.finish();
+    const auto istruzione = [&](const QString& sql) {
+        QSqlQuery q = op.prepara(sql);
+        q.bindValue(QStringLiteral(":id"), idUtente);
+        op.esegui(q);
+    };
+    istruzione(QStringLiteral("UPDATE Sessioni SET Log = '', IDUtente = 0 WHERE IDUtente = :id"));
+    if (op.tabellaPresente(QStringLiteral("Ricariche")))
+        istruzione(QStringLiteral("UPDATE Ricariche SET IDUtente = 0 WHERE IDUtente = :id"));
+    if (op.tabellaPresente(QStringLiteral("Biglietti")))
+        // The login is unique: the ticket's own counter keeps it so.
+        istruzione(QStringLiteral("UPDATE Biglietti SET IDUtente = 0, Login = 'cancellato-' || "
+                                  "CAST(IDBiglietto AS VARCHAR(20)) WHERE IDUtente = :id"));
+    istruzione(QStringLiteral("DELETE FROM ApplicazioniUtente WHERE IDUtente = :id"));
+    istruzione(QStringLiteral("DELETE FROM Utenti WHERE IDUtente = :id"));
+    registra(op, azione::clienteCancellato, QStringLiteral("Cliente %1").arg(idUtente));
+    m_archivio.conferma();
 }
 
 QList<RigaRicarica> Clienti::ricariche(qint32 idUtente) {

@@ -15,6 +15,8 @@ class IClock;
 
 namespace zt::gestore {
 
+class Operazione;
+
 // A customer as the search list shows it.
 struct VoceCliente {
     qint32 IDUtente = 0;
@@ -81,10 +83,23 @@ public:
     static qint32 mascheraDrive(const QString& lettere); // throws ErroreDati
     static QString lettereDrive(qint32 maschera);
 
+    // Right to erasure: the customer's row, rights and page logs go; his sessions, top-ups and
+    // tickets stay for the accounts with customer code 0 (a ticket's login becomes
+    // "cancellato-N"); one row in the operations' trail. Refused (ErroreDati) while he is in
+    // session or when he does not exist.
+    void cancella(qint32 idUtente);
+
+    // Who works at the desk, written in the operations' trail beside each action.
+    void impostaOperatore(QString operatore) { m_operatore = std::move(operatore); }
+
 private:
+    // A row of the operations' trail of this desk, inside the current transaction.
+    void registra(Operazione& op, const QString& azione, const QString& dettaglio);
+
     Archivio& m_archivio;
     const IClock& m_clock;
     QString m_postazione;
+    QString m_operatore;
     std::function<void(qint32, double)> m_ricaricato;
 };
 

@@ -2,12 +2,14 @@
 
 #include "archive/Archivio.h"
 #include "archive/ChiusuraSessione.h"
+#include "archive/Registro.h"
 #include "archive/Valori.h"
 #include "gestore/archivio/Csv.h"
 #include "gestore/archivio/Operazione.h"
 #include "platform/clock/IClock.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 namespace zt::gestore {
 
@@ -15,8 +17,8 @@ namespace {
 const QString formatoDataOra = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 }
 
-StoricoSessioni::StoricoSessioni(Archivio& archivio, const IClock& clock)
-    : m_archivio(archivio), m_clock(clock) {}
+StoricoSessioni::StoricoSessioni(Archivio& archivio, const IClock& clock, QString postazione)
+    : m_archivio(archivio), m_clock(clock), m_postazione(std::move(postazione)) {}
 
 QList<VoceSessione> StoricoSessioni::cerca(const FiltroSessioni& filtro) {
     Operazione op(m_archivio);
@@ -103,6 +105,33 @@ QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
     return elenco;
 }
 
+QList<PaginaVisitata> StoricoSessioni::leggiLog(const QString& log) {
+    QList<PaginaVisitata> pagine;
+    for (const QString& riga : log.split(QRegularExpression(QStringLiteral("\\r?\\n")))) {
+        if (riga.trimmed().isEmpty())
+            continue;
+        const qsizetype primo = riga.indexOf(QLatin1Char('*'));
+        const qsizetype secondo = primo < 0 ? -1 : riga.indexOf(QLatin1Char('*'), primo + 1);
+        if (secondo < 0)
+            pagine << PaginaVisitata{{}, {}, riga};
+        else
+            pagine << PaginaVisitata{riga.left(primo), riga.mid(primo + 1, secondo - primo - 1),
+                                     riga.mid(secondo + 1)};
+    }
+    return pagine;
+}
+
+QList<PaginaVisitata> StoricoSessioni::pagine(qint32 idSessione) {
+    Operazione op(m_archivio);
+    QSqlQuery q = op.prepara(QStringLiteral("SELECT Log FROM Sessioni WHERE IDSessione = :id"));
+    q.bindValue(QStringLiteral(":id"), idSessione);
+    op.esegui(q);
+    if (!q.next())
+        throw ErroreDati(
+            QStringLiteral("La sessione %1 non esiste più nell'archivio.").arg(idSessione));
+    return leggiLog(q.value(0).toString());
+}
+
 QString StoricoSessioni::durata(qint64 secondi) {
     return QStringLiteral("%1:%2:%3")
         .arg(secondi / 3600)
@@ -129,7 +158,14 @@ QString StoricoSessioni::csv(const QList<VoceSessione>& righe) {
 
 qint32 StoricoSessioni::chiudi(qint32 idSessione) {
     Operazione op(m_archivio);
-    return chiudiSessioneRimastaAperta(m_archivio, idSessione, m_clock.adesso());
+    const QDateTime adesso = m_clock.adesso();
+    const qint32 idUtente = chiudiSessioneRimastaAperta(m_archivio, idSessione, adesso);
+    // After the closing's own transaction: a row only for a session really closed.
+    scriviRegistro(op.db(),
+                   {0, adesso, QStringLiteral("zentorival-gestore"), m_postazione, m_operatore,
+                    azione::sessioneChiusa,
+                    QStringLiteral("Sessione %1 del cliente %2").arg(idSessione).arg(idUtente)});
+    return idUtente;
 }
 
 } // namespace zt::gestore

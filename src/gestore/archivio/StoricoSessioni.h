@@ -43,13 +43,22 @@ struct TotaleGiorno {
     double ricariche = 0.0;
 };
 
+// A line of a session's page log: "date*time*URL".
+struct PaginaVisitata {
+    QString data;
+    QString ora;
+    QString url;
+};
+
 // The session history of the desk: read with filters, totals per day, CSV export and the
 // closing of a row a workstation left open.
 class StoricoSessioni {
 public:
     static constexpr int righeMassime = 10000; // newest first; filter by day for older ones
 
-    StoricoSessioni(Archivio& archivio, const IClock& clock);
+    // `postazione`: the desk's computer name, for the operations' trail.
+    StoricoSessioni(Archivio& archivio, const IClock& clock, QString postazione = {});
+    void impostaOperatore(QString operatore) { m_operatore = std::move(operatore); }
 
     // Newest first.
     QList<VoceSessione> cerca(const FiltroSessioni& filtro);
@@ -60,16 +69,24 @@ public:
     QList<TotaleGiorno> totali(const FiltroSessioni& filtro, const QList<VoceSessione>& righe);
     // The rows as CSV, one header line first (Csv.h).
     static QString csv(const QList<VoceSessione>& righe);
+    // The pages visited in a session, in order (its log, written when the session ends; empty
+    // once the retention has removed it). Throws ErroreDati when the row is missing.
+    QList<PaginaVisitata> pagine(qint32 idSessione);
+    // The log's lines; a line without the two "*" is kept whole as the address.
+    static QList<PaginaVisitata> leggiLog(const QString& log);
     // Durations as "h:mm:ss" (hours not wrapped at 24).
     static QString durata(qint64 secondi);
 
     // Closes a row left open exactly as `zentorival-archivio chiudi-sessione`: end now, log
-    // kept. Returns its IDUtente; throws ErroreArchivio when the row is missing or closed.
+    // kept, and a row in the operations' trail. Returns its IDUtente; throws ErroreArchivio when
+    // the row is missing or closed.
     qint32 chiudi(qint32 idSessione);
 
 private:
     Archivio& m_archivio;
     const IClock& m_clock;
+    QString m_postazione;
+    QString m_operatore;
 };
 
 } // namespace zt::gestore

@@ -48,6 +48,7 @@ TestiImpostazioni ModificaImpostazioni::testi() const {
     t.addebitoAllaConnessione = decimaleInTesto(m_config.AddebitoAllaConnessione, dec);
     t.disconnectMinutes = QString::number(m_config.DisconnectMinutes);
     t.minutiAvvisoCredito = QString::number(m_config.MinutiAvvisoCredito);
+    t.giorniConservazione = QString::number(m_config.GiorniConservazione);
     t.homePage = m_config.HomePage;
     t.nomeHostServer = m_config.NomeHostServer;
     t.nomeNegozio = m_config.NomeNegozio;
@@ -93,6 +94,13 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     if (!avviso)
         return errore(QStringLiteral("Minuti di avviso del credito non validi: scrivere un numero "
                                      "intero da 0 (nessun avviso) a 1440."));
+    // An empty field (a form that does not show it) keeps the value of the file.
+    const auto conservazione = t.giorniConservazione.trimmed().isEmpty()
+                                   ? std::optional<int>(m_config.GiorniConservazione)
+                                   : intero(t.giorniConservazione, 0, 36500);
+    if (!conservazione)
+        return errore(QStringLiteral("Giorni di conservazione non validi: scrivere un numero "
+                                     "intero da 0 (si conserva tutto) a 36500."));
     const QString homePage = t.homePage.trimmed();
     if (homePage.isEmpty() || !suUnaRiga(homePage))
         return errore(QStringLiteral("Pagina iniziale non valida: scrivere un indirizzo su una "
@@ -133,6 +141,7 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     ini.scrivi(kVarie, QStringLiteral("NomeNegozio"), negozio);
     ini.scrivi(kVarie, QStringLiteral("DisconnectMinutes"), QString::number(*inattivita));
     ini.scrivi(kVarie, QStringLiteral("MinutiAvvisoCredito"), QString::number(*avviso));
+    ini.scrivi(kVarie, QStringLiteral("GiorniConservazione"), QString::number(*conservazione));
     if (cambiaPassword)
         ini.scrivi(kVarie, QStringLiteral("AdminPassword"),
                    m_config.CodificaPassword(t.nuovaPassword));
@@ -143,6 +152,8 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
                           .arg(m_percorso, QString::fromUtf8(e.what())));
     }
     m_config.Carica();
+    if (m_salvate)
+        m_salvate(cambiaPassword);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace zt {
@@ -17,6 +19,7 @@ struct TestiImpostazioni {
     QString addebitoAllaConnessione;
     QString disconnectMinutes;
     QString minutiAvvisoCredito;
+    QString giorniConservazione;
     QString homePage;
     QString nomeHostServer;
     QString nomeNegozio; // printed on the tickets; may be empty
@@ -39,6 +42,9 @@ public:
     bool salva(const TestiImpostazioni& testi);
 
     const QString& percorsoFile() const;
+    // Told after every successful save, with whether the administrator password changed (the
+    // station writes it in the operations' trail).
+    void quandoSalvate(std::function<void(bool passwordCambiata)> f) { m_salvate = std::move(f); }
 
 private:
     bool errore(const QString& testo);
@@ -47,6 +53,7 @@ private:
     IMessaggi& m_messaggi;
     const IRegionalSettings& m_regionali;
     QString m_percorso;
+    std::function<void(bool)> m_salvate;
 };
 
 } // namespace zt

@@ -1,9 +1,13 @@
+#include "AnnoGenerato.h"
 #include "Archivi.h"
+#include "Moduli.h"
 #include "SchedaBiglietti.h"
 #include "SchedaClienti.h"
 #include "SchedaPreferiti.h"
 #include "SchedaProgrammi.h"
+#include "SchedaRegistro.h"
 #include "SchedaSessioni.h"
+#include "SchedaStatistiche.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
 #include "finti/FakeClock.h"
@@ -13,18 +17,25 @@
 #include "gestore/archivio/Operazione.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/RapportoStatistiche.h"
+#include "gestore/archivio/RegistroOperazioni.h"
+#include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +56,10 @@ private slots:
     void programmiConcessiDalModulo();
     void preferitiDalModulo();
     void bigliettiDalModulo();
+    void statisticheDalModulo();
+    void clienteCancellatoDalModulo();
+    void pagineDellaSessione();
+    void registroDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
     // scripts/schermate-gestore.sh).
@@ -291,6 +306,172 @@ void TestSchedeArchivio::immagini() {
 
 // The "Biglietti" tab: a batch made from the form, saved as PDF, printed on a printer that is a
 // PDF file, a ticket cancelled, the list filtered and exported.
+// A generated year: the period chosen, the figures shown, the charts drawn, the PDF and the CSV
+// written with the same totals; the tab's picture for the README.
+void TestSchedeArchivio::statisticheDalModulo() {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QVERIFY2(!pdftotext.isEmpty(), "pdftotext non installato (pacchetto poppler-utils)");
+    test::generaAnno(IndirizzoArchivio::sqlite(m_file), 2025);
+    Statistiche statistiche(*m_archivio);
+    QStringList scelti;
+    SchedaStatistiche scheda(
+        statistiche, m_messaggi, QDate(2025, 6, 18),
+        [] { return QStringLiteral("Internet Point"); }, nullptr,
+        [&](const QString&, const QString& nome, const QString&) {
+            scelti << nome;
+            return m_dir->filePath(nome);
+        });
+    scheda.resize(1100, 700);
+    scheda.show(); // the month so far, at once
+    QCOMPARE(scheda.report().periodo.da, QDate(2025, 6, 1));
+    QCOMPARE(scheda.report().periodo.a, QDate(2025, 6, 18));
+
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2025, 1, 1));
+    trova<QDateEdit>(scheda, "a")->setDate(QDate(2025, 12, 31));
+    premi(scheda, "btCalcola");
+    const ReportStatistiche atteso = statistiche.calcola({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    QCOMPARE(scheda.report().totale.sessioni, atteso.totale.sessioni);
+    const QString totali = trova<QLabel>(scheda, "totali")->text();
+    QVERIFY2(totali.contains(QStringLiteral("Incasso totale: ") + euro(atteso.totale.totale())),
+             qPrintable(totali));
+    QCOMPARE(trova<QTabWidget>(scheda, "grafici")->count(), 5);
+    QTableWidget* mesi = trova<QTableWidget>(scheda, "mesi");
+    QCOMPARE(mesi->rowCount(), 13);
+    QCOMPARE(mesi->item(12, 5)->text(), euro(atteso.totale.totale()));
+    QCOMPARE(trova<QTableWidget>(scheda, "postazioni")->rowCount(), 8);
+
+    premi(scheda, "btEsportaPdf");
+    premi(scheda, "btEsportaCsv");
+    QCOMPARE(scelti, (QStringList{QStringLiteral("statistiche-2025-01-01-2025-12-31.pdf"),
+                                  QStringLiteral("statistiche-2025-01-01-2025-12-31.csv")}));
+    QProcess p;
+    p.start(pdftotext, {m_dir->filePath(scelti[0]), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(
+        testo.contains(QStringLiteral("Incasso totale: ") + euroRapporto(atteso.totale.totale())));
+    QFile csv(m_dir->filePath(scelti[1]));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(csv.readAll())
+                .contains(QStringLiteral("Totale;%1;").arg(atteso.totale.sessioni)));
+    QVERIFY(m_messaggi.voci.size() == 2);
+    QCOMPARE(m_messaggi.voci[0].testo,
+             QStringLiteral("Rapporto salvato in ") + m_dir->filePath(scelti[0]));
+
+    // A period the wrong way round is refused in Italian and the figures shown stay.
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2026, 1, 1));
+    premi(scheda, "btCalcola");
+    QCOMPARE(m_messaggi.voci.size(), size_t(3));
+    QVERIFY(m_messaggi.voci[2].testo.startsWith(QStringLiteral("Il periodo scelto non è valido")));
+    QCOMPARE(scheda.report().totale.sessioni, atteso.totale.sessioni);
+
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    trova<QDateEdit>(scheda, "da")->setDate(QDate(2025, 1, 1));
+    premi(scheda, "btCalcola");
+    trova<QTabWidget>(scheda, "grafici")->setCurrentIndex(1);
+    QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-statistiche.png"), "PNG"));
+}
+
+// The trail of a customer saved and topped up, filtered by action and exported; the picture.
+void TestSchedeArchivio::registroDalModulo() {
+    m_clienti->impostaOperatore(QStringLiteral("banco"));
+    const qint32 id =
+        m_clienti->salva(test::utente(0, QStringLiteral("mario"), QString()), QStringLiteral("x"));
+    m_clock.avanzaSecondi(60);
+    m_clienti->ricarica(id, 5);
+    RegistroOperazioni registro(*m_archivio, m_clock, QStringLiteral("BANCO"));
+    registro.scrivi(azione::accessoAmministratore);
+    const QString file = m_dir->filePath(QStringLiteral("registro.csv"));
+    SchedaRegistro scheda(registro, m_messaggi, m_clock.adesso().date(), nullptr,
+                          [&] { return file; });
+    scheda.resize(1000, 400);
+    scheda.show();
+    QTableWidget* elenco = trova<QTableWidget>(scheda, "elenco");
+    QCOMPARE(elenco->rowCount(), 3);
+    QCOMPARE(elenco->item(0, 4)->text(), azione::accessoAmministratore);
+    QCOMPARE(elenco->item(2, 4)->text(), azione::clienteCreato);
+    QCOMPARE(elenco->item(2, 3)->text(), QStringLiteral("banco"));
+    trova<QComboBox>(scheda, "azione")->setCurrentText(azione::ricarica);
+    premi(scheda, "btAggiorna");
+    QCOMPARE(elenco->rowCount(), 1);
+    QCOMPARE(elenco->item(0, 5)->text(), QStringLiteral("Cliente %1: € 5,00").arg(id));
+    premi(scheda, "btEsporta");
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(
+        QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Cliente %1: € 5,00").arg(id)));
+    trova<QComboBox>(scheda, "azione")->setCurrentIndex(0);
+    premi(scheda, "btAggiorna");
+    QTemporaryDir temp;
+    const QString cartella = qEnvironmentVariable("ZT_IMMAGINI_DIR", temp.path());
+    QVERIFY(scheda.grab().save(cartella + QStringLiteral("/gestore-registro.png"), "PNG"));
+}
+
+// "Cancella cliente": refused while he is in session, asked first, then he is gone.
+void TestSchedeArchivio::clienteCancellatoDalModulo() {
+    const qint32 id =
+        m_clienti->salva(test::utente(0, QStringLiteral("luca"), QString(), QStringLiteral("Luca"),
+                                      QStringLiteral("Verdi")),
+                         QStringLiteral("x"));
+    qint32 sessione = 0;
+    {
+        Operazione op(*m_archivio);
+        sessione = m_archivio->aggiungiSessione(id, m_clock.adesso(), QStringLiteral("PC01"));
+    }
+    SchedaClienti scheda(*m_clienti, m_messaggi);
+    scheda.show();
+    trova<QTableWidget>(scheda, "elenco")->selectRow(0);
+    m_messaggi.risposte.push_back(mrYes);
+    premi(scheda, "btCancella");
+    QCOMPARE(m_messaggi.testi().last(),
+             QStringLiteral("Il cliente %1 è in sessione: lo si può cancellare solo dopo la fine "
+                            "della sessione.")
+                 .arg(id));
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 1);
+    {
+        Operazione op(*m_archivio);
+        m_archivio->chiudiSessione(sessione, id, m_clock.adesso().addSecs(60), QString());
+    }
+    m_messaggi.risposte.push_back(mrNo);
+    premi(scheda, "btCancella");
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 1);
+    m_messaggi.risposte.push_back(mrYes);
+    premi(scheda, "btCancella");
+    QVERIFY(m_messaggi.testi().last().startsWith(
+        QStringLiteral("Cancellare definitivamente il cliente Luca Verdi (codice %1)?").arg(id)));
+    QCOMPARE(valore(QStringLiteral("SELECT COUNT(*) FROM Utenti")).toInt(), 0);
+    QCOMPARE(valore(QStringLiteral("SELECT IDUtente FROM Sessioni")).toInt(), 0);
+    QCOMPARE(trova<QTableWidget>(scheda, "elenco")->rowCount(), 0);
+}
+
+// "Pagine visitate": the selected session's log as a table, a line without its two "*" kept whole.
+void TestSchedeArchivio::pagineDellaSessione() {
+    const qint32 id = m_clienti->salva(test::utente(0, QStringLiteral("luca"), QStringLiteral("x")),
+                                       QStringLiteral("x"));
+    {
+        Operazione op(*m_archivio);
+        const qint32 s = m_archivio->aggiungiSessione(id, m_clock.adesso(), QStringLiteral("PC01"));
+        m_archivio->chiudiSessione(s, id, m_clock.adesso().addSecs(600),
+                                   QStringLiteral("15/12/2026*10:00:01*http://127.0.0.1:8080/\r\n"
+                                                  "15/12/2026*10:05:00*http://127.0.0.1:8080/"
+                                                  "a*b.html\r\nriga strana\r\n"));
+    }
+    StoricoSessioni storico(*m_archivio, m_clock);
+    SchedaSessioni scheda(storico, m_messaggi);
+    scheda.show();
+    premi(scheda, "btPagine");
+    QCOMPARE(m_messaggi.testi().last(), QStringLiteral("Selezionare la sessione."));
+    trova<QTableWidget>(scheda, "elenco")->selectRow(0);
+    premi(scheda, "btPagine");
+    QTableWidget* pagine = trova<QTableWidget>(scheda, "pagine");
+    QCOMPARE(pagine->rowCount(), 3);
+    QCOMPARE(pagine->item(0, 1)->text(), QStringLiteral("10:00:01"));
+    QCOMPARE(pagine->item(1, 2)->text(), QStringLiteral("http://127.0.0.1:8080/a*b.html"));
+    QCOMPARE(pagine->item(2, 2)->text(), QStringLiteral("riga strana"));
+}
+
 void TestSchedeArchivio::bigliettiDalModulo() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QString::fromLatin1(Archivio::nomeFile));

@@ -56,6 +56,8 @@ SchedaClienti::SchedaClienti(Clienti& clienti, IMessaggi& messaggi, QWidget* par
     auto* nuovo = pulsante(QStringLiteral("Nuovo cliente"), QStringLiteral("btNuovo"), this);
     auto* salva = pulsante(QStringLiteral("Salva"), QStringLiteral("btSalva"), this);
     auto* ricarica = pulsante(QStringLiteral("Ricarica"), QStringLiteral("btRicarica"), this);
+    auto* cancella =
+        pulsante(QStringLiteral("Cancella cliente"), QStringLiteral("btCancella"), this);
 
     auto* riga = new QHBoxLayout;
     riga->addWidget(m_cerca);
@@ -69,7 +71,10 @@ SchedaClienti::SchedaClienti(Clienti& clienti, IMessaggi& messaggi, QWidget* par
     for (QCheckBox* c : {m_carta, m_prepagato, m_barra, m_menu, m_dominio, m_destro})
         modulo->addRow(QString(), c);
     modulo->addRow(QStringLiteral("Unità abilitate"), m_drive);
-    modulo->addRow(QString(), salva);
+    auto* rigaSalva = new QHBoxLayout;
+    rigaSalva->addWidget(salva);
+    rigaSalva->addWidget(cancella);
+    modulo->addRow(QString(), rigaSalva);
     modulo->addRow(QStringLiteral("Saldo"), m_saldo);
     auto* rigaRicarica = new QHBoxLayout;
     rigaRicarica->addWidget(m_importo);
@@ -88,6 +93,7 @@ SchedaClienti::SchedaClienti(Clienti& clienti, IMessaggi& messaggi, QWidget* par
     connect(nuovo, &QPushButton::clicked, this, &SchedaClienti::nuovo);
     connect(salva, &QPushButton::clicked, this, &SchedaClienti::salva);
     connect(ricarica, &QPushButton::clicked, this, &SchedaClienti::ricarica);
+    connect(cancella, &QPushButton::clicked, this, &SchedaClienti::cancella);
     connect(m_elenco, &QTableWidget::itemSelectionChanged, this, [this] {
         const auto scelte = m_elenco->selectedItems();
         if (!scelte.isEmpty())
@@ -194,6 +200,23 @@ void SchedaClienti::ricarica() {
         const qint32 id = m_id;
         cerca();
         mostra(id);
+    });
+}
+
+void SchedaClienti::cancella() {
+    if (m_id == 0)
+        return;
+    prova(m_messaggi, [this] {
+        if (!conferma(m_messaggi,
+                      QStringLiteral("Cancellare definitivamente il cliente %1 %2 (codice %3)? Il "
+                                     "suo nome e le pagine visitate spariscono dall'archivio; "
+                                     "sessioni e ricariche restano senza nome.")
+                          .arg(m_nome->text(), m_cognome->text())
+                          .arg(m_id)))
+            return;
+        m_clienti.cancella(m_id);
+        cerca();
+        nuovo();
     });
 }
 

@@ -28,6 +28,8 @@ public:
     void nuovo();
     void salva();
     void ricarica();
+    // Right to erasure, after a confirmation.
+    void cancella();
 
 protected:
     // Read from the archive when first shown, not while the window is being built.

@@ -45,24 +45,30 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                         QStringLiteral("Postazione"), QStringLiteral("Inizio"),
                         QStringLiteral("Fine"), QStringLiteral("Aperta")},
                        QStringLiteral("elenco"), this);
+    auto* pagine = pulsante(QStringLiteral("Pagine visitate"), QStringLiteral("btPagine"), this);
+    m_pagine = tabella({QStringLiteral("Data"), QStringLiteral("Ora"), QStringLiteral("Indirizzo")},
+                       QStringLiteral("pagine"), this);
     m_totali =
         tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"), QStringLiteral("Aperte"),
                  QStringLiteral("Tempo"), QStringLiteral("Ricariche")},
                 QStringLiteral("totali"), this);
 
     auto* filtri = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_perGiorno, m_giorno, m_cliente,
-                                                      m_postazione, aggiorna, esporta, chiudi})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_perGiorno, m_giorno, m_cliente, m_postazione, aggiorna, esporta, chiudi, pagine})
         filtri->addWidget(w);
     auto* tutto = new QVBoxLayout(this);
     tutto->addLayout(filtri);
     tutto->addWidget(m_elenco, 3);
     tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), this));
     tutto->addWidget(m_totali, 1);
+    tutto->addWidget(new QLabel(QStringLiteral("Pagine visitate nella sessione scelta"), this));
+    tutto->addWidget(m_pagine, 1);
 
     connect(aggiorna, &QPushButton::clicked, this, &SchedaSessioni::aggiorna);
     connect(esporta, &QPushButton::clicked, this, &SchedaSessioni::esporta);
     connect(chiudi, &QPushButton::clicked, this, &SchedaSessioni::chiudiSessione);
+    connect(pagine, &QPushButton::clicked, this, &SchedaSessioni::mostraPagine);
 }
 
 void SchedaSessioni::aggiorna() {
@@ -133,6 +139,22 @@ void SchedaSessioni::chiudiSessione() {
         return;
     if (prova(m_messaggi, [&] { m_storico.chiudi(s.IDSessione); }))
         aggiorna();
+}
+
+void SchedaSessioni::mostraPagine() {
+    const auto scelte = m_elenco->selectedItems();
+    if (scelte.isEmpty()) {
+        m_messaggi.MostraMessaggio(QStringLiteral("Selezionare la sessione."), mtWarning, mbOK);
+        return;
+    }
+    const VoceSessione s = m_righe.value(scelte.first()->row());
+    prova(m_messaggi, [&] {
+        const QList<PaginaVisitata> pagine = m_storico.pagine(s.IDSessione);
+        m_pagine->setRowCount(int(pagine.size()));
+        for (int r = 0; r < pagine.size(); ++r)
+            riempiRiga(m_pagine, r, {pagine[r].data, pagine[r].ora, pagine[r].url});
+        m_pagine->resizeColumnsToContents();
+    });
 }
 
 void SchedaSessioni::showEvent(QShowEvent* evento) {
