@@ -571,7 +571,8 @@ void TestGestoreXvfb::chiaveNegozioConIlClientVero() {
     const auto sfidaPostazione =
         test::InMezzo::ultimo<collegamento::Prova>(inMezzo.dallaPostazione)->sfida;
     const auto codifica = [&](const collegamento::Messaggio& m) {
-        return collegamento::codifica(m, QLatin1Char(','), stazione.codePage);
+        return collegamento::codifica(m, stazione.regionali.separatoreDecimale(),
+                                      stazione.codePage);
     };
     const QByteArray credito = codifica(collegamento::Credito{50});
     collegamento::CanaleFirmato altraChiave(QByteArray(32, '\x5b'), sfidaStazione, sfidaPostazione,
