@@ -4,6 +4,7 @@
 #include "archive/Biglietti.h"
 #include "archive/Connessione.h"
 #include "archive/Schema.h"
+#include "archive/Stampe.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -86,6 +87,9 @@ void AggiornamentoArchivio::VerificaPresenzaCampi() {
         // The prepaid tickets' record; as Ricariche, nothing older reads it.
         if (!tabellaPresente(QStringLiteral("Biglietti")))
             esegui(tabellaBiglietti(m_motore));
+        // The customers' prints, charged per page; as Ricariche, nothing older reads it.
+        if (!tabellaPresente(QStringLiteral("Stampe")))
+            esegui(tabellaStampe(m_motore));
         zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);

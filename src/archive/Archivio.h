@@ -3,6 +3,7 @@
 #include "archive/Biglietti.h"
 #include "archive/Motore.h"
 #include "archive/Righe.h"
+#include "archive/Stampe.h"
 #include "archive/TurnoArchivio.h"
 
 #include <QList>
@@ -112,6 +113,23 @@ public:
     // for a validity counted from the first login, its expiry is set. Later logins change
     // nothing. Returns the ticket's expiry (invalid: none).
     QDateTime accessoBiglietto(const RigaBiglietto& biglietto, const QDateTime& adesso);
+
+    // A print paid from the customer's balance: in one transaction the row of `Stampe` (state
+    // "addebitata") is written and the balance debited by its amount. Nothing is written when the
+    // job already has a row (GiaAddebitata, with that row: a job is charged once), when a prepaid
+    // customer's balance is below the amount (CreditoInsufficiente) or the customer row is gone.
+    enum class EsitoStampa { Addebitata, GiaAddebitata, CreditoInsufficiente, UtenteMancante };
+    struct AddebitoStampa {
+        EsitoStampa esito = EsitoStampa::UtenteMancante;
+        RigaStampa riga; // with its IDStampa
+        double saldo = 0.0;
+    };
+    AddebitoStampa addebitaStampa(const RigaStampa& stampa, bool prepagata);
+    std::optional<RigaStampa> stampaDelLavoro(const QString& postazione, const QString& lavoro);
+    // The workstation's prints charged and not yet released, oldest first.
+    QList<RigaStampa> stampeDaRilasciare(const QString& postazione);
+    // "addebitata" becomes `stato`; false when the row was no longer "addebitata".
+    bool segnaStampa(qint32 idStampa, const QString& stato);
 
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();

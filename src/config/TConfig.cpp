@@ -43,6 +43,10 @@ void TConfig::Carica() {
     DisconnectMinutes = leggiIntero(ini, kVarie, QStringLiteral("DisconnectMinutes"), 5);
     MinutiAvvisoCredito = leggiIntero(ini, kVarie, QStringLiteral("MinutiAvvisoCredito"), 5);
     NomeNegozio = ini.leggi(kVarie, QStringLiteral("NomeNegozio"), QString());
+    PrezzoPagina = leggiDecimale(ini, kVarie, QStringLiteral("PrezzoPagina"), 0.10, dec);
+    PrezzoPaginaColore =
+        leggiDecimale(ini, kVarie, QStringLiteral("PrezzoPaginaColore"), PrezzoPagina, dec);
+    StampanteNegozio = ini.leggi(kVarie, QStringLiteral("StampanteNegozio"), QString()).trimmed();
 }
 
 QString TConfig::CodificaPassword(const QString& testo) const {

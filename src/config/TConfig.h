@@ -33,6 +33,12 @@ public:
     qint32 MinutiAvvisoCredito = 5;
     // The shop's name, printed on the prepaid tickets; empty: none printed.
     QString NomeNegozio;
+    // Euro per printed page, black and white and colour (colour: the black-and-white price when
+    // unset). 0 prints free, still recorded.
+    double PrezzoPagina = 0.10;
+    double PrezzoPaginaColore = 0.10;
+    // The CUPS queue (or IPP address) paid jobs are released to; empty: no printing.
+    QString StampanteNegozio;
 
     void Carica();
     QString CodificaPassword(const QString& testo) const;

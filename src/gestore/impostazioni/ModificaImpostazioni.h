@@ -20,6 +20,9 @@ struct TestiImpostazioni {
     QString homePage;
     QString nomeHostServer;
     QString nomeNegozio; // printed on the tickets; may be empty
+    QString prezzoPagina;
+    QString prezzoPaginaColore;
+    QString stampanteNegozio; // CUPS queue or IPP address; empty: no printing
     QString nuovaPassword;
     QString confermaPassword;
 };
