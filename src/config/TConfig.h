@@ -37,7 +37,8 @@ public:
     // unset). 0 prints free, still recorded.
     double PrezzoPagina = 0.10;
     double PrezzoPaginaColore = 0.10;
-    // The CUPS queue (or IPP address) paid jobs are released to; empty: no printing.
+    // The workstations' CUPS queue paid jobs are released to (an IPP printer is reached through
+    // a queue pointing at it); empty: no printing.
     QString StampanteNegozio;
 
     void Carica();

@@ -40,7 +40,7 @@ TestiImpostazioni testiNuovi() {
     t.nomeNegozio = QStringLiteral("  Internet Point Città  ");
     t.prezzoPagina = QStringLiteral("0,15");
     t.prezzoPaginaColore = QStringLiteral("0,5");
-    t.stampanteNegozio = QStringLiteral(" ipp://192.168.1.20/ipp/print ");
+    t.stampanteNegozio = QStringLiteral(" Negozio_1 ");
     return t;
 }
 
@@ -120,8 +120,8 @@ void TestImpostazioniGestore::letturaDellaPostazione_data() {
                                         << "0,5"
                                         << "0.5";
     QTest::newRow("StampanteNegozio") << "StampanteNegozio"
-                                      << "ipp://192.168.1.20/ipp/print"
-                                      << "ipp://192.168.1.20/ipp/print";
+                                      << "Negozio_1"
+                                      << "Negozio_1";
 }
 
 void TestImpostazioniGestore::letturaDellaPostazione() {
@@ -277,9 +277,13 @@ void TestImpostazioniGestore::valoriRifiutati_data() {
     QTest::newRow("stampante con spazi e punto e virgola")
         << "stampanteNegozio"
         << "Negozio; rm -rf /"
-        << QStringLiteral("Stampante del negozio non valida: scrivere il nome di una coda CUPS o "
-                          "un indirizzo ipp:// senza spazi, ad esempio Negozio o "
-                          "ipp://192.168.1.20/ipp/print.");
+        << QStringLiteral("Stampante del negozio non valida: scrivere il nome della coda CUPS "
+                          "delle postazioni, senza spazi, ad esempio Negozio.");
+    QTest::newRow("stampante come indirizzo")
+        << "stampanteNegozio"
+        << "ipp://192.168.1.20/ipp/print"
+        << QStringLiteral("Stampante del negozio non valida: scrivere il nome della coda CUPS "
+                          "delle postazioni, senza spazi, ad esempio Negozio.");
     QTest::newRow("password diverse")
         << "confermaPassword"
         << "altra"

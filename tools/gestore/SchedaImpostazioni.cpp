@@ -41,7 +41,7 @@ SchedaImpostazioni::SchedaImpostazioni(ModificaImpostazioni& modifica, QWidget* 
     modulo->addRow(QStringLiteral("Prezzo per pagina (€):"), nuovoCampo("tePrezzoPagina"));
     modulo->addRow(QStringLiteral("Prezzo per pagina a colori (€):"),
                    nuovoCampo("tePrezzoPaginaColore"));
-    modulo->addRow(QStringLiteral("Stampante del negozio (coda CUPS o ipp://):"),
+    modulo->addRow(QStringLiteral("Stampante del negozio (coda CUPS):"),
                    nuovoCampo("teStampanteNegozio"));
     QLineEdit* nuova = nuovoCampo("teNuovaPassword");
     QLineEdit* conferma = nuovoCampo("teConfermaPassword");

@@ -120,13 +120,14 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
         return errore(QStringLiteral("Prezzo per pagina a colori non valido: scrivere un importo "
                                      "in euro come %1, oppure 0.")
                           .arg(esempioPagina));
-    // A queue name or an IPP address: handed to CUPS as it is, never to a shell.
-    static const QRegularExpression stampante(QStringLiteral("^[A-Za-z0-9._:/@%-]*$"));
+    // A queue of the workstations' print server (an IPP printer is reached through a queue
+    // pointing at it): handed to CUPS as a name, never to a shell.
+    static const QRegularExpression stampante(QStringLiteral("^[A-Za-z0-9._-]*$"));
     const QString nomeStampante = t.stampanteNegozio.trimmed();
-    if (!stampante.match(nomeStampante).hasMatch() || nomeStampante.size() > 200)
-        return errore(QStringLiteral("Stampante del negozio non valida: scrivere il nome di una "
-                                     "coda CUPS o un indirizzo ipp:// senza spazi, ad esempio "
-                                     "Negozio o ipp://192.168.1.20/ipp/print."));
+    if (!stampante.match(nomeStampante).hasMatch() || nomeStampante.size() > 127)
+        return errore(QStringLiteral("Stampante del negozio non valida: scrivere il nome della "
+                                     "coda CUPS delle postazioni, senza spazi, ad esempio "
+                                     "Negozio."));
     const bool cambiaPassword = !t.nuovaPassword.isEmpty() || !t.confermaPassword.isEmpty();
     if (cambiaPassword) {
         if (t.nuovaPassword != t.confermaPassword)

@@ -22,7 +22,7 @@ struct TestiImpostazioni {
     QString nomeNegozio; // printed on the tickets; may be empty
     QString prezzoPagina;
     QString prezzoPaginaColore;
-    QString stampanteNegozio; // CUPS queue or IPP address; empty: no printing
+    QString stampanteNegozio; // the workstations' CUPS queue; empty: no printing
     QString nuovaPassword;
     QString confermaPassword;
 };
