@@ -35,16 +35,21 @@ std::optional<LavoroStampa> lavoroDellaRiga(const RigaStampa& r) {
     return l;
 }
 
-// Keeps one archive operation between apri() and chiudi(), however it ends.
+// Keeps one archive operation between apri() and chiudi(), however it ends; a connection the
+// start-up left open stays open.
 class Operazione {
 public:
-    explicit Operazione(Archivio& a) : m_a(a) { m_a.apri(); }
-    ~Operazione() { m_a.chiudi(); }
+    explicit Operazione(Archivio& a) : m_a(a), m_aperta(!a.aperto()) { m_a.apri(); }
+    ~Operazione() {
+        if (m_aperta)
+            m_a.chiudi();
+    }
     Operazione(const Operazione&) = delete;
     Operazione& operator=(const Operazione&) = delete;
 
 private:
     Archivio& m_a;
+    bool m_aperta;
 };
 
 } // namespace
