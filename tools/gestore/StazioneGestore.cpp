@@ -11,6 +11,7 @@
 #include "tools/gestore/schede/SchedaPreferiti.h"
 #include "tools/gestore/schede/SchedaProgrammi.h"
 #include "tools/gestore/schede/SchedaSessioni.h"
+#include "tools/gestore/schede/SchedaStampe.h"
 
 namespace zt {
 
@@ -36,7 +37,8 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
           [&config] {
               return gestore::Tariffa{config.CostoOrario, config.AddebitoAllaConnessione};
           },
-          m_s.nomeComputer) {
+          m_s.nomeComputer),
+      m_stampe(m_archivio) {
     try {
         AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
         m_archivio.apri();
@@ -69,6 +71,8 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
         new gestore::SchedaBiglietti(m_biglietti, m_s.messaggi,
                                      [&config] { return config.NomeNegozio; }),
         QStringLiteral("Biglietti"));
+    m_finestra.aggiungiScheda(new gestore::SchedaStampe(m_stampe, m_s.messaggi),
+                              QStringLiteral("Stampe"));
     m_finestra.aggiungiScheda(new SchedaImpostazioni(m_modificaImpostazioni),
                               QStringLiteral("Impostazioni"));
 }

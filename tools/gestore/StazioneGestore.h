@@ -5,6 +5,7 @@
 #include "gestore/archivio/Clienti.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StampeGestore.h"
 #include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
 #include "gestore/postazioni/ArchivioPostazioni.h"
@@ -69,6 +70,7 @@ private:
     gestore::Programmi m_programmi;
     gestore::PreferitiGestore m_preferiti;
     gestore::BigliettiGestore m_biglietti;
+    gestore::StampeGestore m_stampe;
     // Last, so that the forms go before the logic they work on.
     FinestraGestore m_finestra;
 };

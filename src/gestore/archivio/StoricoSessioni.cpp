@@ -98,6 +98,33 @@ QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
             t.ricariche = arrotondaEuro(t.ricariche + q.value(1).toDouble());
         }
     }
+    if (op.tabellaPresente(QStringLiteral("Stampe"))) {
+        QString condizioni = QStringLiteral("1 = 1");
+        if (filtro.giorno.isValid())
+            condizioni += QStringLiteral(" AND Quando >= :da AND Quando < :a");
+        if (filtro.idUtente)
+            condizioni += QStringLiteral(" AND IDUtente = :utente");
+        QSqlQuery q =
+            op.prepara(QStringLiteral("SELECT Quando, Importo, Postazione FROM Stampe WHERE %1")
+                           .arg(condizioni));
+        if (filtro.giorno.isValid()) {
+            q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
+            q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
+        }
+        if (filtro.idUtente)
+            q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
+        op.esegui(q);
+        const QString postazione = filtro.postazione.trimmed();
+        while (q.next()) {
+            if (!postazione.isEmpty() &&
+                q.value(2).toString().compare(postazione, Qt::CaseInsensitive) != 0)
+                continue;
+            const QDate giorno = dataOraDaTesto(q.value(0)).date();
+            TotaleGiorno& t = giorni[giorno];
+            t.giorno = giorno;
+            t.stampe = arrotondaEuro(t.stampe + q.value(1).toDouble());
+        }
+    }
     QList<TotaleGiorno> elenco = giorni.values();
     std::reverse(elenco.begin(), elenco.end());
     return elenco;

@@ -47,7 +47,7 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                        QStringLiteral("elenco"), this);
     m_totali =
         tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"), QStringLiteral("Aperte"),
-                 QStringLiteral("Tempo"), QStringLiteral("Ricariche")},
+                 QStringLiteral("Tempo"), QStringLiteral("Ricariche"), QStringLiteral("Stampe")},
                 QStringLiteral("totali"), this);
 
     auto* filtri = new QHBoxLayout;
@@ -99,8 +99,11 @@ void SchedaSessioni::aggiorna() {
         for (int r = 0; r < totali.size(); ++r) {
             const TotaleGiorno& t = totali[r];
             const QStringList testi{t.giorno.toString(QStringLiteral("dd/MM/yyyy")),
-                                    QString::number(t.sessioni), QString::number(t.aperte),
-                                    StoricoSessioni::durata(t.secondi), euro(t.ricariche)};
+                                    QString::number(t.sessioni),
+                                    QString::number(t.aperte),
+                                    StoricoSessioni::durata(t.secondi),
+                                    euro(t.ricariche),
+                                    euro(t.stampe)};
             riempiRiga(m_totali, r, testi);
         }
         m_totali->resizeColumnsToContents();
