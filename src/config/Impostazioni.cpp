@@ -67,9 +67,6 @@ QStringList Impostazioni::elenco() const {
         << QStringLiteral("TConfig.NomeHostServer=") + c.NomeHostServer
         << QStringLiteral("TConfig.DisconnectMinutes=") + QString::number(c.DisconnectMinutes)
         << QStringLiteral("TConfig.MinutiAvvisoCredito=") + QString::number(c.MinutiAvvisoCredito)
-        << QStringLiteral("TConfig.PrezzoPagina=") + numero(c.PrezzoPagina)
-        << QStringLiteral("TConfig.PrezzoPaginaColore=") + numero(c.PrezzoPaginaColore)
-        << QStringLiteral("TConfig.StampanteNegozio=") + c.StampanteNegozio
         << QStringLiteral("CartellaProgramma=") + cartellaProgramma
         << QStringLiteral("VersioneWindows=") +
                QString::number(TClientConfig::VersioneWindows(installazione));

@@ -71,7 +71,8 @@ void StampeSessione::controlla() {
         ~Fine() { b = false; }
     } fine{m_inCorso};
     try {
-        rilasciaPagate();
+        if (m_righeDaVedere)
+            rilasciaPagate();
         QList<LavoroStampa> nostri;
         for (const LavoroStampa& l : m_c.coda.inAttesa())
             if (l.utente == m_c.account)
@@ -96,7 +97,8 @@ void StampeSessione::controlla() {
 
 void StampeSessione::logout() {
     try {
-        rilasciaPagate();
+        if (m_righeDaVedere)
+            rilasciaPagate();
         for (const LavoroStampa& l : m_c.coda.inAttesa()) {
             if (l.utente != m_c.account)
                 continue;
@@ -117,11 +119,13 @@ void StampeSessione::logout() {
 }
 
 void StampeSessione::rilasciaPagate() {
+    m_righeDaVedere = true; // until every row is done
     QList<RigaStampa> righe;
     {
         Operazione op(m_c.archivio);
         righe = m_c.archivio.stampeDaRilasciare(m_c.postazione);
     }
+    bool tutte = true;
     for (const RigaStampa& r : righe) {
         const auto lavoro = lavoroDellaRiga(r);
         QString stato = statoStampa::persa;
@@ -130,13 +134,15 @@ void StampeSessione::rilasciaPagate() {
             if (esito != ICodaStampa::Rilascio::Perso)
                 stato = statoStampa::rilasciata;
         } else if (lavoro) {
-            continue; // no printer named yet: it waits, paid, until one is
+            tutte = false; // no printer named yet: it waits, paid, until one is
+            continue;
         }
         if (m_osservatore)
             m_osservatore("rilasciata");
         Operazione op(m_c.archivio);
         m_c.archivio.segnaStampa(r.IDStampa, stato);
     }
+    m_righeDaVedere = !tutte;
 }
 
 void StampeSessione::annullaConAvviso(const LavoroStampa& l, const QString& t) {
@@ -191,6 +197,7 @@ void StampeSessione::chiedi(const LavoroStampa& l) {
         m_c.sessione.stato().SaldoCorrente = esito.saldo;
         break;
     }
+    m_righeDaVedere = true; // paid: released below, or at the next check if that fails
     if (m_osservatore)
         m_osservatore("addebitata");
     try {

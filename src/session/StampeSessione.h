@@ -59,6 +59,9 @@ private:
 
     Contesto m_c;
     bool m_inCorso = false;
+    // The archive's rows still to release are read at the first check (what a stopped client
+    // left) and again only while some are left: not at every tick of every workstation.
+    bool m_righeDaVedere = true;
     Osservatore m_osservatore;
 };
 
