@@ -2,6 +2,7 @@
 
 #include "platform/stampa/CodaCups.h"
 #include "session/StampeSessione.h"
+#include "support/PdfProva.h"
 #include "support/ProcessoLegato.h"
 
 #include <QDir>
@@ -21,30 +22,6 @@ namespace {
 const QString kClienti = QStringLiteral("zentorival-clienti");
 const QString kAttesa = QStringLiteral("Attesa");
 const QString kNegozio = QStringLiteral("Negozio");
-
-// A PDF of `pagine` empty A4 pages, with an exact cross-reference table.
-QByteArray pdf(int pagine) {
-    QList<QByteArray> oggetti{"<< /Type /Catalog /Pages 2 0 R >>"};
-    QByteArray figli;
-    for (int i = 0; i < pagine; ++i)
-        figli += QByteArray::number(3 + i) + " 0 R ";
-    oggetti << "<< /Type /Pages /Kids [" + figli + "] /Count " + QByteArray::number(pagine) + " >>";
-    for (int i = 0; i < pagine; ++i)
-        oggetti << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>";
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> posizioni;
-    for (int n = 0; n < oggetti.size(); ++n) {
-        posizioni << out.size();
-        out += QByteArray::number(n + 1) + " 0 obj\n" + oggetti[n] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(oggetti.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype p : posizioni)
-        out += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(oggetti.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
 
 // A CUPS server of the test's own: its configuration and spool in a temporary folder, on a
 // loopback port, in the foreground, stopped with the test. Two raw queues: `Attesa`, where every
@@ -211,8 +188,8 @@ void TestStampeCups::cleanup() {
 }
 
 void TestStampeCups::codaElencaContaRilasciaAnnulla() {
-    const int nostro = m_cups->stampa(kClienti, pdf(3), 2);
-    const int altro = m_cups->stampa(QStringLiteral("operatore"), pdf(1), 1);
+    const int nostro = m_cups->stampa(kClienti, pdfDiProva(3), 2);
+    const int altro = m_cups->stampa(QStringLiteral("operatore"), pdfDiProva(1), 1);
     const int illeggibile = m_cups->stampa(kClienti, "non è un documento\n", 1);
     CodaCups coda(kAttesa, m_cups->server());
     QList<LavoroStampa> lavori = coda.inAttesa();
@@ -267,7 +244,7 @@ void TestStampeCups::sessioneAddebitaUnaVoltaEStampaUnaVolta() {
             coda, *b.archivio, b.statoSessione, *b.config, b.messaggi, b.clock, b.regionali,
             kClienti, QStringLiteral("POSTAZIONE1")});
     };
-    m_cups->stampa(kClienti, pdf(3), 2);
+    m_cups->stampa(kClienti, pdfDiProva(3), 2);
     logica()->controlla();
     logica()->controlla(); // a restarted client
     QCOMPARE(b.messaggi.testi(), QStringList{"Stampa di 6 pagine: € 0,90. Confermare?"});
@@ -293,14 +270,14 @@ void TestStampeCups::noEAnnullamentoAlLogout() {
     StampeSessione logica(StampeSessione::Contesto{coda, *b.archivio, b.statoSessione, *b.config,
                                                    b.messaggi, b.clock, b.regionali, kClienti,
                                                    QStringLiteral("POSTAZIONE1")});
-    m_cups->stampa(kClienti, pdf(2), 1);
+    m_cups->stampa(kClienti, pdfDiProva(2), 1);
     b.messaggi.risposte.push_back(mrNo);
     logica.controlla();
     QVERIFY(coda.inAttesa().isEmpty());
     QCOMPARE(b.saldo(cliente), 5.0);
 
-    m_cups->stampa(kClienti, pdf(2), 1);
-    const int altro = m_cups->stampa(QStringLiteral("operatore"), pdf(2), 1);
+    m_cups->stampa(kClienti, pdfDiProva(2), 1);
+    const int altro = m_cups->stampa(QStringLiteral("operatore"), pdfDiProva(2), 1);
     b.sessione->btLogoutClick();
     logica.logout();
     const QList<LavoroStampa> rimasti = coda.inAttesa();

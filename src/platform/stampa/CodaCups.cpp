@@ -39,8 +39,12 @@ Http connetti(const QString& server) {
             host.truncate(dueP);
         }
     }
+    // The window's clock waits for it: a server that does not answer soon is tried again at
+    // the next check.
     Http h(httpConnect2(host.constData(), porta, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                        1, 30000, nullptr));
+                        1, 3000, nullptr));
+    if (h)
+        httpSetTimeout(h.get(), 10.0, nullptr, nullptr);
     if (!h)
         throw ErroreStampa(
             QStringLiteral("Server di stampa non raggiungibile (%1)").arg(server).toStdString());
