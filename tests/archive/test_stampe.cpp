@@ -5,6 +5,8 @@
 #include "archive/Schema.h"
 #include "archive/Stampe.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 using namespace zt;
@@ -25,6 +27,7 @@ private slots:
     void statiPerPostazione();
     void elencoPerGiorni();
     void aggiornamentoAggiungeLaTabella();
+    void strumentoElencaIlPeriodo();
 
 protected:
     void preparaCaso() override;
@@ -203,6 +206,49 @@ void TestStampe::aggiornamentoAggiungeLaTabella() {
     a.chiudi();
     QCOMPARE(saldo(), 0.5);
     QVERIFY(tabellaFacoltativa(QStringLiteral("Stampe")));
+}
+
+// zentorival-archivio stampe: the period's rows and their total, for the shop's scripts.
+void TestStampe::strumentoElencaIlPeriodo() {
+    Archivio a(m_archivio);
+    a.apri();
+    a.addebitaStampa(stampa(QStringLiteral("zt/1/1"), 0.6), true);
+    RigaStampa ieri = stampa(QStringLiteral("zt/2/1"), 0.3, QStringLiteral("PC2"));
+    ieri.Quando = m_adesso.addDays(-1);
+    a.addebitaStampa(ieri, true);
+    a.chiudi();
+    const QString strumento = qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
+                              QStringLiteral("/zentorival-archivio");
+    QVERIFY2(QFileInfo::exists(strumento), qPrintable(strumento));
+    const QString dove = server() ? QStringLiteral("postgresql://%1@%2:%3/%4")
+                                        .arg(m_archivio.utente, m_archivio.server)
+                                        .arg(m_archivio.porta)
+                                        .arg(m_archivio.database)
+                                  : QFileInfo(m_archivio.percorsoFile).path();
+    const auto elenco = [&](const QStringList& opzioni) {
+        QProcess p;
+        p.start(strumento,
+                QStringList{QStringLiteral("--password-stdin"), QStringLiteral("stampe"), dove} +
+                    opzioni);
+        p.waitForStarted();
+        p.write(m_archivio.password.toUtf8() + '\n');
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList due = elenco({QStringLiteral("--dal"), QStringLiteral("2026-12-14"),
+                                    QStringLiteral("--al"), QStringLiteral("2026-12-15")});
+    QCOMPARE(due.size(), 4);
+    QVERIFY2(due[1].endsWith(QStringLiteral("\tPC1\t%1\t3\t2\t0\t0.60\taddebitata").arg(m_cliente)),
+             qPrintable(due[1]));
+    QCOMPARE(due[3], QStringLiteral("Totale: 2 stampe, 12 pagine, 0.90 euro"));
+    const QStringList pc2 = elenco({QStringLiteral("--dal"), QStringLiteral("2026-12-14"),
+                                    QStringLiteral("--al"), QStringLiteral("2026-12-15"),
+                                    QStringLiteral("--postazione"), QStringLiteral("PC2")});
+    QCOMPARE(pc2.size(), 3);
+    QCOMPARE(elenco({QStringLiteral("--dal"), QStringLiteral("15/12/2026")}).value(0),
+             QStringLiteral("Errore: Opzione non valida: --dal 15/12/2026"));
 }
 
 QTEST_GUILESS_MAIN(TestStampe)
