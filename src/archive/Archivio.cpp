@@ -497,6 +497,19 @@ void Archivio::assicuraTabellaChiusure() {
     });
 }
 
+std::optional<double> Archivio::saldoBloccato(qint32 idUtente) {
+    QSqlQuery& lettura =
+        istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
+                       m_motore.ordineRighe(QStringLiteral("IDUtente")) +
+                       QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
+                   {{QStringLiteral(":id"), idUtente}});
+    std::optional<double> saldo;
+    if (lettura.next())
+        saldo = lettura.value(0).toDouble();
+    lettura.finish();
+    return saldo;
+}
+
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
     const QString unaIstruzione = m_motore.addebitoInUnaIstruzione(azzeraSeNegativo);
     if (!unaIstruzione.isEmpty()) {
@@ -516,20 +529,15 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
     if (propria)
         iniziaTransazione();
     try {
-        QSqlQuery& lettura =
-            istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
-                           m_motore.ordineRighe(QStringLiteral("IDUtente")) +
-                           QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
-                       {{QStringLiteral(":id"), idUtente}});
-        if (!lettura.next()) {
+        const auto prima = saldoBloccato(idUtente);
+        if (!prima) {
             if (propria)
                 annulla();
             return std::nullopt;
         }
-        double saldo = arrotondaEuro(lettura.value(0).toDouble() - importo);
+        double saldo = arrotondaEuro(*prima - importo);
         if (azzeraSeNegativo && saldo < 0)
             saldo = 0;
-        lettura.finish();
         istruzione(QStringLiteral("UPDATE Utenti SET Saldo = "
                                   ":saldo WHERE IDUtente = "
                                   ":id"),
@@ -593,18 +601,12 @@ Archivio::AddebitoStampa Archivio::addebitaStampa(const RigaStampa& s, bool prep
     try {
         // The customer's row first: on the server its lock orders two debits of the same
         // customer, and the job's row is looked for under it.
-        QSqlQuery& lettura =
-            istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
-                           m_motore.ordineRighe(QStringLiteral("IDUtente")) +
-                           QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
-                       {{QStringLiteral(":id"), s.IDUtente}});
-        const bool utente = lettura.next();
-        const double saldo = utente ? lettura.value(0).toDouble() : 0.0;
-        lettura.finish();
-        if (!utente) {
+        const auto letto = saldoBloccato(s.IDUtente);
+        if (!letto) {
             annulla();
             return esito;
         }
+        const double saldo = *letto;
         if (auto gia = stampaDelLavoro(s.Postazione, s.Lavoro)) {
             annulla();
             esito.esito = EsitoStampa::GiaAddebitata;

@@ -154,6 +154,9 @@ private:
     template <typename F> auto scrittura(F corpo) -> decltype(corpo());
 
     void riconnetti();
+    // The user's balance, the row locked for the rest of the transaction (SQLite's write
+    // transaction holds the whole file already); nothing when the row does not exist.
+    std::optional<double> saldoBloccato(qint32 idUtente);
     void assicuraTabellaChiusure(); // ChiusureApplicate, created when missing
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
     std::optional<RigaUtente> primoUtente(const QString& condizione,

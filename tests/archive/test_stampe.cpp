@@ -217,14 +217,9 @@ void TestStampe::strumentoElencaIlPeriodo() {
     ieri.Quando = m_adesso.addDays(-1);
     a.addebitaStampa(ieri, true);
     a.chiudi();
-    const QString strumento = qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
-                              QStringLiteral("/zentorival-archivio");
+    const QString strumento = test::strumentoArchivio();
     QVERIFY2(QFileInfo::exists(strumento), qPrintable(strumento));
-    const QString dove = server() ? QStringLiteral("postgresql://%1@%2:%3/%4")
-                                        .arg(m_archivio.utente, m_archivio.server)
-                                        .arg(m_archivio.porta)
-                                        .arg(m_archivio.database)
-                                  : QFileInfo(m_archivio.percorsoFile).path();
+    const QString dove = test::argomentoArchivio(m_archivio);
     const auto elenco = [&](const QStringList& opzioni) {
         QProcess p;
         p.start(strumento,

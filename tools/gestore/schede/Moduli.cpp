@@ -1,5 +1,7 @@
 #include "Moduli.h"
 
+#include "gestore/archivio/Csv.h"
+
 #include "platform/messages/IMessaggi.h"
 
 #include <QHeaderView>
@@ -19,6 +21,14 @@ bool prova(IMessaggi& messaggi, const std::function<void()>& azione) {
         messaggi.MostraMessaggio(QString::fromUtf8(e.what()), mtWarning, mbOK);
         return false;
     }
+}
+
+void esportaCsv(IMessaggi& messaggi, const QString& percorso, const std::function<QString()>& testo,
+                const QString& riuscita) {
+    if (percorso.isEmpty())
+        return;
+    if (prova(messaggi, [&] { salvaCsv(percorso, testo()); }))
+        messaggi.MostraMessaggio(riuscita, mtInformation, mbOK);
 }
 
 bool conferma(IMessaggi& messaggi, const QString& domanda) {

@@ -19,6 +19,10 @@ namespace zt::gestore {
 // Runs an operator's action; a refusal or an archive failure becomes a warning with its
 // Italian text, and the fields keep what the operator typed. True when the action succeeded.
 bool prova(IMessaggi& messaggi, const std::function<void()>& azione);
+// Writes the CSV `testo()` to `percorso` (empty: the operator cancelled, nothing done) and
+// tells the operator `riuscita`; a failure is told as prova() tells it.
+void esportaCsv(IMessaggi& messaggi, const QString& percorso, const std::function<QString()>& testo,
+                const QString& riuscita);
 // Asks a yes/no question; true on Yes.
 bool conferma(IMessaggi& messaggi, const QString& domanda);
 // A push button with an object name (tests find the widgets by name).

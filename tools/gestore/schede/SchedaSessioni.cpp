@@ -1,7 +1,6 @@
 #include "SchedaSessioni.h"
 
 #include "Moduli.h"
-#include "gestore/archivio/Csv.h"
 #include "gestore/archivio/Operazione.h"
 #include "platform/messages/IMessaggi.h"
 
@@ -112,12 +111,9 @@ void SchedaSessioni::aggiorna() {
 
 void SchedaSessioni::esporta() {
     const QString percorso = m_sceltaFile();
-    if (percorso.isEmpty())
-        return;
-    if (prova(m_messaggi, [&] { salvaCsv(percorso, StoricoSessioni::csv(m_righe)); }))
-        m_messaggi.MostraMessaggio(
-            QStringLiteral("Esportate %1 sessioni in %2").arg(m_righe.size()).arg(percorso),
-            mtInformation, mbOK);
+    esportaCsv(
+        m_messaggi, percorso, [this] { return StoricoSessioni::csv(m_righe); },
+        QStringLiteral("Esportate %1 sessioni in %2").arg(m_righe.size()).arg(percorso));
 }
 
 void SchedaSessioni::chiudiSessione() {

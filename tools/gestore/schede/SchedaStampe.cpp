@@ -1,7 +1,6 @@
 #include "SchedaStampe.h"
 
 #include "Moduli.h"
-#include "gestore/archivio/Csv.h"
 #include "platform/messages/IMessaggi.h"
 
 #include <QDateEdit>
@@ -89,12 +88,9 @@ void SchedaStampe::aggiorna() {
 
 void SchedaStampe::esporta() {
     const QString percorso = m_sceltaFile();
-    if (percorso.isEmpty())
-        return;
-    if (prova(m_messaggi, [&] { salvaCsv(percorso, StampeGestore::csv(m_righe)); }))
-        m_messaggi.MostraMessaggio(
-            QStringLiteral("Esportate %1 stampe in %2").arg(m_righe.size()).arg(percorso),
-            mtInformation, mbOK);
+    esportaCsv(
+        m_messaggi, percorso, [this] { return StampeGestore::csv(m_righe); },
+        QStringLiteral("Esportate %1 stampe in %2").arg(m_righe.size()).arg(percorso));
 }
 
 void SchedaStampe::showEvent(QShowEvent* evento) {
