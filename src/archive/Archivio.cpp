@@ -130,6 +130,10 @@ template <typename F> auto Archivio::riprova(F passo) -> decltype(passo()) {
 template <typename F> auto Archivio::scrittura(F corpo) -> decltype(corpo()) {
     if (!m_indirizzo.pooler || m_transazione)
         return corpo();
+    return inTransazione(corpo);
+}
+
+template <typename F> auto Archivio::inTransazione(F corpo) -> decltype(corpo()) {
     iniziaTransazione();
     try {
         auto esito = corpo();
@@ -596,33 +600,28 @@ bool Archivio::segnaStampa(qint32 idStampa, const QString& stato) {
 Archivio::AddebitoStampa Archivio::addebitaStampa(const RigaStampa& s, bool prepagata) {
     if (m_transazione)
         throw ErroreArchivio("Addebito di una stampa dentro un'altra transazione");
-    AddebitoStampa esito;
-    iniziaTransazione();
-    try {
+    // A refusal writes nothing: committing it is the same as rolling it back.
+    return inTransazione([&] {
+        AddebitoStampa esito;
         // The customer's row first: on the server its lock orders two debits of the same
         // customer, and the job's row is looked for under it.
         const auto letto = saldoBloccato(s.IDUtente);
-        if (!letto) {
-            annulla();
+        if (!letto)
             return esito;
-        }
-        const double saldo = *letto;
         if (auto gia = stampaDelLavoro(s.Postazione, s.Lavoro)) {
-            annulla();
             esito.esito = EsitoStampa::GiaAddebitata;
             esito.riga = *gia;
-            esito.saldo = saldo;
+            esito.saldo = *letto;
             return esito;
         }
         const double importo = arrotondaEuro(s.Importo);
         // The same half-cent tolerance as money everywhere else: 4 decimals are stored.
-        if (prepagata && saldo + 0.00005 < importo) {
-            annulla();
+        if (prepagata && *letto + 0.00005 < importo) {
             esito.esito = EsitoStampa::CreditoInsufficiente;
-            esito.saldo = saldo;
+            esito.saldo = *letto;
             return esito;
         }
-        esito.saldo = arrotondaEuro(saldo - importo);
+        esito.saldo = arrotondaEuro(*letto - importo);
         istruzione(QStringLiteral("UPDATE Utenti SET Saldo = :saldo WHERE IDUtente = :id"),
                    {{QStringLiteral(":saldo"), esito.saldo}, {QStringLiteral(":id"), s.IDUtente}})
             .finish();
@@ -649,17 +648,9 @@ Archivio::AddebitoStampa Archivio::addebitaStampa(const RigaStampa& s, bool prep
              {QStringLiteral(":documento"), s.Documento.left(255)}});
         esito.riga.IDStampa = m_motore.idInserito(scrivi).toInt();
         scrivi.finish();
-        conferma();
         esito.esito = EsitoStampa::Addebitata;
         return esito;
-    } catch (...) {
-        try {
-            annulla();
-        } catch (const ErroreArchivio&) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    });
 }
 
 QList<RigaProgramma> Archivio::programmiUtente(qint32 idUtente) {

@@ -152,6 +152,9 @@ private:
     template <typename F> auto riprova(F passo) -> decltype(passo());
     // Runs a write; through a pooler and outside the caller's transaction, in one of its own.
     template <typename F> auto scrittura(F corpo) -> decltype(corpo());
+    // Runs `corpo` in a transaction of its own: committed when it returns, rolled back when it
+    // throws.
+    template <typename F> auto inTransazione(F corpo) -> decltype(corpo());
 
     void riconnetti();
     // The user's balance, the row locked for the rest of the transaction (SQLite's write
