@@ -4,7 +4,9 @@
 
 #include "platform/messages/IMessaggi.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -29,6 +31,18 @@ void esportaCsv(IMessaggi& messaggi, const QString& percorso, const std::functio
         return;
     if (prova(messaggi, [&] { salvaCsv(percorso, testo()); }))
         messaggi.MostraMessaggio(riuscita, mtInformation, mbOK);
+}
+
+void impaginaConTotali(QWidget* scheda, const QList<QWidget*>& filtri, QTableWidget* elenco,
+                       QTableWidget* totali) {
+    auto* riga = new QHBoxLayout;
+    for (QWidget* w : filtri)
+        riga->addWidget(w);
+    auto* tutto = new QVBoxLayout(scheda);
+    tutto->addLayout(riga);
+    tutto->addWidget(elenco, 3);
+    tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), scheda));
+    tutto->addWidget(totali, 1);
 }
 
 bool conferma(IMessaggi& messaggi, const QString& domanda) {

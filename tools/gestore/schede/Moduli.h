@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -32,6 +33,10 @@ QLineEdit* campo(const QString& nome, QWidget* padre);
 QTableWidget* tabella(const QStringList& titoli, const QString& nome, QWidget* padre);
 // Fills row `riga` of the table with the texts, one per column.
 void riempiRiga(QTableWidget* tabella, int riga, const QStringList& testi);
+// Lays `scheda` out as the history tabs are: a row of filters (the widgets in order), the list,
+// and below it "Totali per giorno" with the totals.
+void impaginaConTotali(QWidget* scheda, const QList<QWidget*>& filtri, QTableWidget* elenco,
+                       QTableWidget* totali);
 // Euro with two decimals in the system's format, after "€ ".
 QString euro(double importo);
 

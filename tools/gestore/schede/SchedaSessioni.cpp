@@ -7,8 +7,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -49,15 +47,9 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                  QStringLiteral("Tempo"), QStringLiteral("Ricariche"), QStringLiteral("Stampe")},
                 QStringLiteral("totali"), this);
 
-    auto* filtri = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_perGiorno, m_giorno, m_cliente,
-                                                      m_postazione, aggiorna, esporta, chiudi})
-        filtri->addWidget(w);
-    auto* tutto = new QVBoxLayout(this);
-    tutto->addLayout(filtri);
-    tutto->addWidget(m_elenco, 3);
-    tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), this));
-    tutto->addWidget(m_totali, 1);
+    impaginaConTotali(this,
+                      {m_perGiorno, m_giorno, m_cliente, m_postazione, aggiorna, esporta, chiudi},
+                      m_elenco, m_totali);
 
     connect(aggiorna, &QPushButton::clicked, this, &SchedaSessioni::aggiorna);
     connect(esporta, &QPushButton::clicked, this, &SchedaSessioni::esporta);

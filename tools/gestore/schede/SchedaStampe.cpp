@@ -5,7 +5,6 @@
 
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,17 +44,11 @@ SchedaStampe::SchedaStampe(StampeGestore& stampe, IMessaggi& messaggi, QWidget* 
                         QStringLiteral("Pagine"), QStringLiteral("Importo")},
                        QStringLiteral("totali"), this);
 
-    auto* filtri = new QHBoxLayout;
-    filtri->addWidget(new QLabel(QStringLiteral("Dal"), this));
-    filtri->addWidget(m_dal);
-    filtri->addWidget(new QLabel(QStringLiteral("al"), this));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_al, m_postazione, aggiorna, esporta})
-        filtri->addWidget(w);
-    auto* tutto = new QVBoxLayout(this);
-    tutto->addLayout(filtri);
-    tutto->addWidget(m_elenco, 3);
-    tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), this));
-    tutto->addWidget(m_totali, 1);
+    impaginaConTotali(this,
+                      {new QLabel(QStringLiteral("Dal"), this), m_dal,
+                       new QLabel(QStringLiteral("al"), this), m_al, m_postazione, aggiorna,
+                       esporta},
+                      m_elenco, m_totali);
 
     connect(aggiorna, &QPushButton::clicked, this, &SchedaStampe::aggiorna);
     connect(esporta, &QPushButton::clicked, this, &SchedaStampe::esporta);
