@@ -162,6 +162,7 @@ private slots:
     void init();
     void cleanup();
     void codaElencaContaRilasciaAnnulla();
+    void rilascioDopoLoSpostamento();
     void sessioneAddebitaUnaVoltaEStampaUnaVolta();
     void noEAnnullamentoAlLogout();
 
@@ -224,6 +225,27 @@ void TestStampeCups::codaElencaContaRilasciaAnnulla() {
     QCOMPARE(lavori.size(), 1);
     QCOMPARE(lavori[0].id, altro);
     QCOMPARE(m_cups->completateAlNegozio(), 1);
+}
+
+// A client stopped between moving a paid job to the shop's printer and letting it go: the job
+// waits held there, and the next release only lets it go, once.
+void TestStampeCups::rilascioDopoLoSpostamento() {
+    const int id = m_cups->stampa(kClienti, pdfDiProva(2), 1);
+    CodaCups coda(kAttesa, m_cups->server());
+    const QList<LavoroStampa> lavori = coda.inAttesa();
+    QCOMPARE(lavori.size(), 1);
+    try {
+        m_cups->comando(QStringLiteral("lpmove"),
+                        {QStringLiteral("%1-%2").arg(kAttesa).arg(id), kNegozio});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(coda.inAttesa().isEmpty()); // no longer on the held queue, still held
+    QCOMPARE(m_cups->completateAlNegozio(), 0);
+    QCOMPARE(coda.rilascia(lavori[0], kNegozio), ICodaStampa::Rilascio::Rilasciato);
+    QTRY_COMPARE_WITH_TIMEOUT(m_cups->completateAlNegozio(), 1, 60000);
+    QCOMPARE(coda.rilascia(lavori[0], kNegozio), ICodaStampa::Rilascio::GiaRilasciato);
+    QCOMPARE(m_cups->registroPagine(), QStringList{kNegozio + QLatin1Char(' ') + kClienti});
 }
 
 // The customer prints a 3-page PDF in 2 copies: asked about 6 pages, charged 6 × the price once,
