@@ -171,7 +171,7 @@ Installazione Installazione::carica(const QString& percorso) {
     s.codaStampa = ini.leggi(kStampa, QStringLiteral("Coda"), s.codaStampa).trimmed();
     s.accountClienti =
         ini.leggi(kStampa, QStringLiteral("AccountClienti"), s.accountClienti).trimmed();
-    s.serverStampa = ini.leggi(kStampa, QStringLiteral("Server"), QString()).trimmed();
+    s.serverStampa = ini.leggi(kStampa, QStringLiteral("ServerCups"), QString()).trimmed();
     leggiArchivio(ini, percorso, s.archivio);
     return s;
 }
