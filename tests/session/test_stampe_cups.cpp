@@ -55,6 +55,11 @@ void TestStampeCups::cleanup() {
 }
 
 void TestStampeCups::codaElencaContaRilasciaAnnulla() {
+    // Straight to the shop's queue, unpaid: refused.
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        m_cups->comando(QStringLiteral("lp"), {QStringLiteral("-d"), kNegozio, QStringLiteral("-U"),
+                                               kClienti, QStringLiteral("/etc/hostname")}));
     const int nostro = m_cups->stampa(kClienti, pdfDiProva(3), 2);
     const int altro = m_cups->stampa(QStringLiteral("operatore"), pdfDiProva(1), 1);
     const int illeggibile = m_cups->stampa(kClienti, "non è un documento\n", 1);

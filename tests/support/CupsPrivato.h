@@ -97,6 +97,11 @@ public:
         comando(QStringLiteral("lpadmin"),
                 {QStringLiteral("-p"), kCodaNegozio, QStringLiteral("-E"), QStringLiteral("-v"),
                  QStringLiteral("file://") + uscita()});
+        // As a shop sets it up: the customers cannot print to the shop's queue themselves; only
+        // the jobs moved there once paid reach it.
+        comando(QStringLiteral("lpadmin"),
+                {QStringLiteral("-p"), kCodaNegozio, QStringLiteral("-u"),
+                 QStringLiteral("deny:zentorival-clienti")});
     }
     // A document printed as `utente` on the held queue, as a program of the customers prints
     // it; the job's id.
