@@ -9,6 +9,7 @@ PACCHETTI=(
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core fonts-wqy-microhei poppler-utils
+  cups cups-daemon cups-client libcups2-dev libpoppler-cpp-dev
   dpkg-dev lintian x11-xserver-utils adduser dbus-daemon
   python3
   clang-14 libclang-rt-14-dev llvm-14 util-linux

@@ -88,6 +88,8 @@ LIBRERIE="$(cd "$LAVORO" && dpkg-shlibdeps -O "${ESEGUIBILI[@]}" | sed -n 's/^sh
 # WenQuanYi) and Chromium's own translations.
 DIPENDENZE="$LIBRERIE, adduser, qt6-qpa-plugins, libqt6sql6-sqlite, chromium, x11-xserver-utils"
 DIPENDENZE="$DIPENDENZE, chromium-l10n, fonts-dejavu-core, fonts-wqy-microhei"
+# The held print queue and its server; lpadmin for the queue the package creates.
+DIPENDENZE="$DIPENDENZE, cups-daemon, cups-client"
 DIMENSIONE="$(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)"
 cat >"$STAGE/DEBIAN/control" <<CONTROL
 Package: $NOME

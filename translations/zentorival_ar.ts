@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>تأكيد</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>طباعة %1 صفحات: %2 €. تأكيد؟</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>أُلغيت الطباعة: لم يُخصم أي مبلغ.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>الرصيد المدفوع مسبقًا غير كافٍ لهذه الطباعة: أُلغيت الطباعة ولم يُخصم أي مبلغ.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>تعذّر عدّ صفحات المستند: أُلغيت الطباعة ولم يُخصم أي مبلغ.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>الطباعة غير متاحة في هذه المحطة: أُلغيت الطباعة ولم يُخصم أي مبلغ.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>لا يمكن الوصول إلى الأرشيف: أُلغيت الطباعة ولم يُخصم أي مبلغ.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>تم دفع ثمن الطباعة وستُرسل إلى الطابعة في أقرب وقت ممكن.</translation>
+    </message>
 </context>
 </TS>

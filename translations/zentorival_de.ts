@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>Bestätigung</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>Druck von %1 Seiten: %2 €. Bestätigen?</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>Druck abgebrochen: es wurde nichts berechnet.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Das Prepaid-Guthaben reicht für diesen Druck nicht aus: der Druck wurde abgebrochen und es wurde nichts berechnet.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Die Seiten des Dokuments können nicht gezählt werden: der Druck wurde abgebrochen und es wurde nichts berechnet.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Drucken ist an diesem Arbeitsplatz nicht verfügbar: der Druck wurde abgebrochen und es wurde nichts berechnet.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Archive nicht erreichbar: der Druck wurde abgebrochen und es wurde nichts berechnet.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>Der Druck wurde bezahlt und wird so bald wie möglich an den Drucker gesendet.</translation>
+    </message>
 </context>
 </TS>

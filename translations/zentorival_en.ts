@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>Confirm</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>Print %1 pages: € %2. Confirm?</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>Print cancelled: nothing has been charged.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>The prepaid credit is not enough for this print: the print has been cancelled and nothing has been charged.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>The pages of the document cannot be counted: the print has been cancelled and nothing has been charged.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Printing is not available at this workstation: the print has been cancelled and nothing has been charged.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Archives not reachable: the print has been cancelled and nothing has been charged.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>The print has been paid and will be sent to the printer as soon as possible.</translation>
+    </message>
 </context>
 </TS>

@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>Confirmación</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>Imprimir %1 páginas: %2 €. ¿Confirmar?</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>Impresión cancelada: no se ha cobrado nada.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>El crédito prepago no es suficiente para esta impresión: la impresión se ha cancelado y no se ha cobrado nada.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>No se pueden contar las páginas del documento: la impresión se ha cancelado y no se ha cobrado nada.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>La impresión no está disponible en este puesto: la impresión se ha cancelado y no se ha cobrado nada.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Archivos no accesibles: la impresión se ha cancelado y no se ha cobrado nada.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>La impresión se ha pagado y se enviará a la impresora lo antes posible.</translation>
+    </message>
 </context>
 </TS>

@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>Confirmation</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>Impression de %1 pages : %2 €. Confirmer ?</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>Impression annulée : rien n&apos;a été débité.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Le crédit prépayé est insuffisant pour cette impression : l&apos;impression a été annulée et rien n&apos;a été débité.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Impossible de compter les pages du document : l&apos;impression a été annulée et rien n&apos;a été débité.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>L&apos;impression n&apos;est pas disponible sur ce poste : l&apos;impression a été annulée et rien n&apos;a été débité.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Archives inaccessibles : l&apos;impression a été annulée et rien n&apos;a été débité.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>L&apos;impression a été payée et sera envoyée à l&apos;imprimante dès que possible.</translation>
+    </message>
 </context>
 </TS>

@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>Confirmare</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>Tipărire %1 pagini: %2 €. Confirmați?</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>Tipărire anulată: nu s-a taxat nimic.</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Creditul preplătit nu este suficient pentru această tipărire: tipărirea a fost anulată și nu s-a taxat nimic.</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Paginile documentului nu pot fi numărate: tipărirea a fost anulată și nu s-a taxat nimic.</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Tipărirea nu este disponibilă la această stație: tipărirea a fost anulată și nu s-a taxat nimic.</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>Arhivele nu sunt accesibile: tipărirea a fost anulată și nu s-a taxat nimic.</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>Tipărirea a fost plătită și va fi trimisă la imprimantă cât mai curând posibil.</translation>
+    </message>
 </context>
 </TS>

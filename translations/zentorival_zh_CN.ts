@@ -135,5 +135,33 @@
         <source>Conferma</source>
         <translation>确认</translation>
     </message>
+    <message>
+        <source>Stampa di %1 pagine: € %2. Confermare?</source>
+        <translation>打印 %1 页：€ %2。确认吗？</translation>
+    </message>
+    <message>
+        <source>Stampa annullata: non è stato addebitato nulla.</source>
+        <translation>打印已取消：未扣除任何费用。</translation>
+    </message>
+    <message>
+        <source>Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>预付余额不足以支付此次打印：打印已取消，未扣除任何费用。</translation>
+    </message>
+    <message>
+        <source>Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>无法统计文档的页数：打印已取消，未扣除任何费用。</translation>
+    </message>
+    <message>
+        <source>La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>此工作站无法打印：打印已取消，未扣除任何费用。</translation>
+    </message>
+    <message>
+        <source>Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.</source>
+        <translation>无法访问档案：打印已取消，未扣除任何费用。</translation>
+    </message>
+    <message>
+        <source>La stampa è stata pagata e sarà inviata alla stampante appena possibile.</source>
+        <translation>打印已付费，将尽快发送到打印机。</translation>
+    </message>
 </context>
 </TS>

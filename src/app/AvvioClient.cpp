@@ -22,6 +22,7 @@
 #include "platform/processes/ProcessiLinux.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/registry/RegistroFile.h"
+#include "platform/stampa/CodaCups.h"
 #include "platform/sysinfo/ISystemInfo.h"
 #include "platform/x11/CaratteriInAnticipo.h"
 #include "platform/x11/ConnessioneX11.h"
@@ -31,6 +32,7 @@
 #include "session/CollegamentoGestore.h"
 #include "session/ComandiStazione.h"
 #include "session/SessioneLogin.h"
+#include "session/StampeSessione.h"
 #include "session/StatoServizio.h"
 #include "session/StatoSessione.h"
 #include "session/carta/AutenticazioneCarta.h"
@@ -92,6 +94,26 @@ private:
 };
 
 // The archive connection the data module leaves.
+// How often the held print queue is looked at: a customer waits at most this long for the
+// question after pressing print.
+constexpr int intervalloStampe = 2000;
+
+// The session's end told to the manager link and to the prints, whose waiting jobs it cancels.
+class NotificheConStampe final : public INotifiche {
+public:
+    NotificheConStampe(INotifiche& collegamento, StampeSessione& stampe)
+        : m_collegamento(collegamento), m_stampe(stampe) {}
+    void NotificaConnessione(bool connesso) override {
+        m_collegamento.NotificaConnessione(connesso);
+        if (!connesso)
+            m_stampe.logout();
+    }
+
+private:
+    INotifiche& m_collegamento;
+    StampeSessione& m_stampe;
+};
+
 class ArchivioAvvio final : public IArchivioAvvio {
 public:
     explicit ArchivioAvvio(Archivio& archivio) : m_a(archivio) {}
@@ -251,9 +273,24 @@ int avviaClient(int argc, char* argv[]) {
                                     [&frmBrowserLogin] { return frmBrowserLogin.MenuProgrammi(); });
         AutenticazioneCarta carta(lettore, archivio, stato, CodePage(installazione.codePage),
                                   installazione.codiceAccessoCarta);
+        // The customers' prints: held on the workstation's queue until paid, looked at on the
+        // window's clock; at logout what still waits is cancelled.
+        CodaCups codaStampa(installazione.codaStampa, installazione.serverStampa);
+        StampeSessione stampe({codaStampa, archivio, statoSessione, config, messaggi, clock,
+                               regionali, installazione.accountClienti,
+                               config.LeggiNomeComputer().toUpper()});
+        NotificheConStampe notifiche(collegamento, stampe);
+        QTimer timerStampe;
+        if (!installazione.codaStampa.isEmpty()) {
+            QObject::connect(&timerStampe, &QTimer::timeout, &app,
+                             [&stampe] { stampe.controlla(); });
+            timerStampe.start(intervalloStampe);
+        }
         SessioneLogin sessione(ContestoSessione{
             statoSessione, client, config, archivio, clock, regionali, messaggi, inattivita,
-            winLock, frmBrowserLogin, criteri, navigazione, programmi, carta, collegamento});
+            winLock, frmBrowserLogin, criteri, navigazione, programmi, carta,
+            installazione.codaStampa.isEmpty() ? static_cast<INotifiche&>(collegamento)
+                                               : notifiche});
         collegamento.impostaDestinatario(&sessione);
         sessione.impostaServizio(&statoServizio);
         ComandiStazione comandiStazione(
@@ -283,6 +320,7 @@ int avviaClient(int argc, char* argv[]) {
         }
 
         // The browser and the link outlive the parts their events reach.
+        timerStampe.stop();
         fine.collegaSessione(nullptr, nullptr);
         browser.impostaGestori({});
         collegamento.impostaDestinatario(nullptr);

@@ -5,6 +5,7 @@
 #include "archive/Connessione.h"
 #include "archive/Registro.h"
 #include "archive/Schema.h"
+#include "archive/Stampe.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -91,6 +92,9 @@ void AggiornamentoArchivio::VerificaPresenzaCampi() {
         if (!tabellaPresente(QStringLiteral("Registro")))
             for (const QString& sql : tabellaRegistro(m_motore))
                 esegui(sql);
+        // The customers' prints, charged per page; as Ricariche, nothing older reads it.
+        if (!tabellaPresente(QStringLiteral("Stampe")))
+            esegui(tabellaStampe(m_motore));
         zt::esegui(m_db, QStringLiteral("SAVEPOINT indici"));
         try {
             creaIndiciRicerca(m_db);

@@ -130,6 +130,10 @@ template <typename F> auto Archivio::riprova(F passo) -> decltype(passo()) {
 template <typename F> auto Archivio::scrittura(F corpo) -> decltype(corpo()) {
     if (!m_indirizzo.pooler || m_transazione)
         return corpo();
+    return inTransazione(corpo);
+}
+
+template <typename F> auto Archivio::inTransazione(F corpo) -> decltype(corpo()) {
     iniziaTransazione();
     try {
         auto esito = corpo();
@@ -497,6 +501,19 @@ void Archivio::assicuraTabellaChiusure() {
     });
 }
 
+std::optional<double> Archivio::saldoBloccato(qint32 idUtente) {
+    QSqlQuery& lettura =
+        istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
+                       m_motore.ordineRighe(QStringLiteral("IDUtente")) +
+                       QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
+                   {{QStringLiteral(":id"), idUtente}});
+    std::optional<double> saldo;
+    if (lettura.next())
+        saldo = lettura.value(0).toDouble();
+    lettura.finish();
+    return saldo;
+}
+
 std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool azzeraSeNegativo) {
     const QString unaIstruzione = m_motore.addebitoInUnaIstruzione(azzeraSeNegativo);
     if (!unaIstruzione.isEmpty()) {
@@ -516,20 +533,15 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
     if (propria)
         iniziaTransazione();
     try {
-        QSqlQuery& lettura =
-            istruzione(QStringLiteral("SELECT Saldo FROM Utenti WHERE IDUtente = :id ORDER BY ") +
-                           m_motore.ordineRighe(QStringLiteral("IDUtente")) +
-                           QStringLiteral(" LIMIT 1") + m_motore.bloccoRiga(),
-                       {{QStringLiteral(":id"), idUtente}});
-        if (!lettura.next()) {
+        const auto prima = saldoBloccato(idUtente);
+        if (!prima) {
             if (propria)
                 annulla();
             return std::nullopt;
         }
-        double saldo = arrotondaEuro(lettura.value(0).toDouble() - importo);
+        double saldo = arrotondaEuro(*prima - importo);
         if (azzeraSeNegativo && saldo < 0)
             saldo = 0;
-        lettura.finish();
         istruzione(QStringLiteral("UPDATE Utenti SET Saldo = "
                                   ":saldo WHERE IDUtente = "
                                   ":id"),
@@ -542,6 +554,103 @@ std::optional<double> Archivio::addebita(qint32 idUtente, double importo, bool a
             annulla();
         throw;
     }
+}
+
+std::optional<RigaStampa> Archivio::stampaDelLavoro(const QString& postazione,
+                                                    const QString& lavoro) {
+    QSqlQuery& q = leggi(QStringLiteral("SELECT ") + testoCampiStampa() +
+                             QStringLiteral(" FROM Stampe s LEFT JOIN Utenti u ON u.IDUtente = "
+                                            "s.IDUtente WHERE s.Postazione = :p AND s.Lavoro = "
+                                            ":l"),
+                         {{QStringLiteral(":p"), postazione}, {QStringLiteral(":l"), lavoro}});
+    std::optional<RigaStampa> riga;
+    if (q.next())
+        riga = leggiStampa(q);
+    q.finish();
+    return riga;
+}
+
+QList<RigaStampa> Archivio::stampeDaRilasciare(const QString& postazione) {
+    QSqlQuery& q = leggi(
+        QStringLiteral("SELECT ") + testoCampiStampa() +
+            QStringLiteral(" FROM Stampe s LEFT JOIN Utenti u ON u.IDUtente = "
+                           "s.IDUtente WHERE s.Postazione = :p AND s.Stato = :s "
+                           "ORDER BY s.IDStampa"),
+        {{QStringLiteral(":p"), postazione}, {QStringLiteral(":s"), statoStampa::addebitata}});
+    QList<RigaStampa> righe;
+    while (q.next())
+        righe << leggiStampa(q);
+    q.finish();
+    return righe;
+}
+
+bool Archivio::segnaStampa(qint32 idStampa, const QString& stato) {
+    return scrittura([&] {
+        QSqlQuery& q = istruzione(QStringLiteral("UPDATE Stampe SET Stato = :nuovo WHERE "
+                                                 "IDStampa = :id AND Stato = :vecchio"),
+                                  {{QStringLiteral(":nuovo"), stato},
+                                   {QStringLiteral(":id"), idStampa},
+                                   {QStringLiteral(":vecchio"), statoStampa::addebitata}});
+        const bool fatto = q.numRowsAffected() > 0;
+        q.finish();
+        return fatto;
+    });
+}
+
+Archivio::AddebitoStampa Archivio::addebitaStampa(const RigaStampa& s, bool prepagata) {
+    if (m_transazione)
+        throw ErroreArchivio("Addebito di una stampa dentro un'altra transazione");
+    // A refusal writes nothing: committing it is the same as rolling it back.
+    return inTransazione([&] {
+        AddebitoStampa esito;
+        // The customer's row first: on the server its lock orders two debits of the same
+        // customer, and the job's row is looked for under it.
+        const auto letto = saldoBloccato(s.IDUtente);
+        if (!letto)
+            return esito;
+        if (auto gia = stampaDelLavoro(s.Postazione, s.Lavoro)) {
+            esito.esito = EsitoStampa::GiaAddebitata;
+            esito.riga = *gia;
+            esito.saldo = *letto;
+            return esito;
+        }
+        const double importo = arrotondaEuro(s.Importo);
+        // The same half-cent tolerance as money everywhere else: 4 decimals are stored.
+        if (prepagata && *letto + 0.00005 < importo) {
+            esito.esito = EsitoStampa::CreditoInsufficiente;
+            esito.saldo = *letto;
+            return esito;
+        }
+        esito.saldo = arrotondaEuro(*letto - importo);
+        istruzione(QStringLiteral("UPDATE Utenti SET Saldo = :saldo WHERE IDUtente = :id"),
+                   {{QStringLiteral(":saldo"), esito.saldo}, {QStringLiteral(":id"), s.IDUtente}})
+            .finish();
+        esito.riga = s;
+        esito.riga.Importo = importo;
+        esito.riga.Stato = statoStampa::addebitata;
+        QSqlQuery& scrivi = istruzione(
+            QStringLiteral("INSERT INTO Stampe (IDSessione, IDUtente, Postazione, Lavoro, "
+                           "IDLavoro, Pagine, Copie, Colore, Importo, Quando, Stato, Documento) "
+                           "VALUES (:sessione, :utente, :postazione, :lavoro, :idlavoro, "
+                           ":pagine, :copie, :colore, :importo, :quando, :stato, :documento)") +
+                m_motore.restituisci(QStringLiteral("IDStampa")),
+            {{QStringLiteral(":sessione"), s.IDSessione},
+             {QStringLiteral(":utente"), s.IDUtente},
+             {QStringLiteral(":postazione"), s.Postazione},
+             {QStringLiteral(":lavoro"), s.Lavoro},
+             {QStringLiteral(":idlavoro"), s.IDLavoro},
+             {QStringLiteral(":pagine"), s.Pagine},
+             {QStringLiteral(":copie"), s.Copie},
+             {QStringLiteral(":colore"), int(s.Colore)},
+             {QStringLiteral(":importo"), importo},
+             {QStringLiteral(":quando"), testoDataOra(s.Quando)},
+             {QStringLiteral(":stato"), statoStampa::addebitata},
+             {QStringLiteral(":documento"), s.Documento.left(255)}});
+        esito.riga.IDStampa = m_motore.idInserito(scrivi).toInt();
+        scrivi.finish();
+        esito.esito = EsitoStampa::Addebitata;
+        return esito;
+    });
 }
 
 QList<RigaProgramma> Archivio::programmiUtente(qint32 idUtente) {

@@ -3,6 +3,7 @@
 #include "archive/Biglietti.h"
 #include "archive/Motore.h"
 #include "archive/Righe.h"
+#include "archive/Stampe.h"
 #include "archive/TurnoArchivio.h"
 
 #include <QList>
@@ -113,6 +114,23 @@ public:
     // nothing. Returns the ticket's expiry (invalid: none).
     QDateTime accessoBiglietto(const RigaBiglietto& biglietto, const QDateTime& adesso);
 
+    // A print paid from the customer's balance: in one transaction the row of `Stampe` (state
+    // "addebitata") is written and the balance debited by its amount. Nothing is written when the
+    // job already has a row (GiaAddebitata, with that row: a job is charged once), when a prepaid
+    // customer's balance is below the amount (CreditoInsufficiente) or the customer row is gone.
+    enum class EsitoStampa { Addebitata, GiaAddebitata, CreditoInsufficiente, UtenteMancante };
+    struct AddebitoStampa {
+        EsitoStampa esito = EsitoStampa::UtenteMancante;
+        RigaStampa riga; // with its IDStampa
+        double saldo = 0.0;
+    };
+    AddebitoStampa addebitaStampa(const RigaStampa& stampa, bool prepagata);
+    std::optional<RigaStampa> stampaDelLavoro(const QString& postazione, const QString& lavoro);
+    // The workstation's prints charged and not yet released, oldest first.
+    QList<RigaStampa> stampeDaRilasciare(const QString& postazione);
+    // "addebitata" becomes `stato`; false when the row was no longer "addebitata".
+    bool segnaStampa(qint32 idStampa, const QString& stato);
+
     QList<RigaProgramma> programmiUtente(qint32 idUtente);
     QList<RigaPreferito> preferiti();
 
@@ -134,8 +152,14 @@ private:
     template <typename F> auto riprova(F passo) -> decltype(passo());
     // Runs a write; through a pooler and outside the caller's transaction, in one of its own.
     template <typename F> auto scrittura(F corpo) -> decltype(corpo());
+    // Runs `corpo` in a transaction of its own: committed when it returns, rolled back when it
+    // throws.
+    template <typename F> auto inTransazione(F corpo) -> decltype(corpo());
 
     void riconnetti();
+    // The user's balance, the row locked for the rest of the transaction (SQLite's write
+    // transaction holds the whole file already); nothing when the row does not exist.
+    std::optional<double> saldoBloccato(qint32 idUtente);
     void assicuraTabellaChiusure(); // ChiusureApplicate, created when missing
     // The first user row (table order) meeting `condizione`, whose parameters get `valori`.
     std::optional<RigaUtente> primoUtente(const QString& condizione,

@@ -5,6 +5,7 @@
 #include "archive/Connessione.h"
 #include "archive/Motore.h"
 #include "archive/Registro.h"
+#include "archive/Stampe.h"
 #include "archive/Valori.h"
 
 #include <QFile>
@@ -74,12 +75,14 @@ QList<std::pair<QString, QString>> tabelleArchivio() {
             {QStringLiteral("Ricariche"), QStringLiteral("IDRicarica")},
             {QStringLiteral("ChiusureApplicate"), QString()},
             {QStringLiteral("Biglietti"), QStringLiteral("IDBiglietto")},
-            {QStringLiteral("Registro"), QStringLiteral("IDVoce")}};
+            {QStringLiteral("Registro"), QStringLiteral("IDVoce")},
+            {QStringLiteral("Stampe"), QStringLiteral("IDStampa")}};
 }
 
 bool tabellaFacoltativa(const QString& tabella) {
     return tabella == QLatin1String("Ricariche") || tabella == QLatin1String("ChiusureApplicate") ||
-           tabella == QLatin1String("Biglietti") || tabella == QLatin1String("Registro");
+           tabella == QLatin1String("Biglietti") || tabella == QLatin1String("Registro") ||
+           tabella == QLatin1String("Stampe");
 }
 
 void creaIndiciRicerca(QSqlDatabase& db) {
@@ -104,6 +107,11 @@ void creaIndiciRicerca(QSqlDatabase& db) {
          nullptr},
         {"IX_Biglietti_IDUtente", "Biglietti", {QStringLiteral("IDUtente")}, nullptr},
         {"IX_Biglietti_Lotto", "Biglietti", {QStringLiteral("Lotto")}, nullptr},
+        {"IX_Stampe_Quando", "Stampe", {QStringLiteral("Quando")}, nullptr},
+        {"IX_Stampe_Stato",
+         "Stampe",
+         {QStringLiteral("Postazione"), QStringLiteral("Stato")},
+         nullptr},
     };
     for (const Indice& i : indici) {
         const QString tabella = QString::fromLatin1(i.tabella);
@@ -142,6 +150,7 @@ void creaTabelle(QSqlDatabase& db, bool senzaDati) {
     esegui(db, tabellaBiglietti(m));
     for (const QString& sql : tabellaRegistro(m))
         esegui(db, sql);
+    esegui(db, tabellaStampe(m));
     // The browser's row: described for what it is here; "IExplore.exe" stays its key, which
     // peers and the client read as the browser.
     if (!senzaDati)

@@ -36,8 +36,8 @@ QString intero(const QString& campo);                            // 16-bit, rang
 void creaArchivioNuovo(const IndirizzoArchivio& indirizzo, bool senzaDati = false);
 void creaArchivioNuovo(const QString& percorsoFile);
 // The archive's tables in the order their rows can be copied, with each table's counter field
-// (empty when it has none). Ricariche, ChiusureApplicate, Biglietti and Registro, last, are
-// missing from archives older than them (tabellaFacoltativa).
+// (empty when it has none). Ricariche, ChiusureApplicate, Biglietti, Registro and Stampe, last,
+// are missing from archives older than them (tabellaFacoltativa).
 QList<std::pair<QString, QString>> tabelleArchivio();
 bool tabellaFacoltativa(const QString& tabella);
 

@@ -167,6 +167,11 @@ Installazione Installazione::carica(const QString& percorso) {
         leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
     if (ini.contiene(kPiatt, QStringLiteral("FileManager")))
         s.fileManager = lista(ini.leggi(kPiatt, QStringLiteral("FileManager")));
+    const QString kStampa = QStringLiteral("Stampa");
+    s.codaStampa = ini.leggi(kStampa, QStringLiteral("Coda"), s.codaStampa).trimmed();
+    s.accountClienti =
+        ini.leggi(kStampa, QStringLiteral("AccountClienti"), s.accountClienti).trimmed();
+    s.serverStampa = ini.leggi(kStampa, QStringLiteral("ServerCups"), QString()).trimmed();
     leggiArchivio(ini, percorso, s.archivio);
     return s;
 }

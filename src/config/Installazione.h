@@ -67,6 +67,14 @@ struct Installazione {
                                QStringLiteral("pcmanfm"),  QStringLiteral("caja"),
                                QStringLiteral("nemo"),     QStringLiteral("dolphin")};
 
+    // [Stampa]: the held queue of the workstation's CUPS server where every customer's job
+    // waits until paid (empty: the workstation does not watch any), the account the customers'
+    // programs print as, and the print server ("host:port" or a socket path; empty: the
+    // system's).
+    QString codaStampa = QStringLiteral("zentorival");
+    QString accountClienti = QStringLiteral("zentorival-clienti");
+    QString serverStampa;
+
     // [Archivio]
     ImpostazioniArchivio archivio;
 

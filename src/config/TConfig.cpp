@@ -47,6 +47,10 @@ void TConfig::Carica() {
     NomeNegozio = ini.leggi(kVarie, QStringLiteral("NomeNegozio"), QString());
     GiorniConservazione =
         std::max(0, leggiIntero(ini, kVarie, QStringLiteral("GiorniConservazione"), 0));
+    PrezzoPagina = leggiDecimale(ini, kVarie, QStringLiteral("PrezzoPagina"), 0.10, dec);
+    PrezzoPaginaColore =
+        leggiDecimale(ini, kVarie, QStringLiteral("PrezzoPaginaColore"), PrezzoPagina, dec);
+    StampanteNegozio = ini.leggi(kVarie, QStringLiteral("StampanteNegozio"), QString()).trimmed();
 }
 
 QString TConfig::CodificaPassword(const QString& testo) const {

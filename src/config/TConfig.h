@@ -36,6 +36,13 @@ public:
     // Days the page logs and the session rows' customers are kept (the desk's daily clean-up);
     // 0 or less: kept for ever.
     qint32 GiorniConservazione = 0;
+    // Euro per printed page, black and white and colour (colour: the black-and-white price when
+    // unset). 0 prints free, still recorded.
+    double PrezzoPagina = 0.10;
+    double PrezzoPaginaColore = 0.10;
+    // The workstations' CUPS queue paid jobs are released to (an IPP printer is reached through
+    // a queue pointing at it); empty: no printing.
+    QString StampanteNegozio;
 
     void Carica();
     QString CodificaPassword(const QString& testo) const;

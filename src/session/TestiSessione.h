@@ -35,4 +35,27 @@ inline constexpr const char* addebitoInSospeso = QT_TRANSLATE_NOOP(
 inline constexpr const char* fuoriServizio = QT_TRANSLATE_NOOP(
     "Cliente", "Postazione fuori servizio: gli accessi sono sospesi. Rivolgersi al banco.");
 
+// The customer's prints (StampeSessione). %1 pages, %2 the amount as the clock shows it.
+inline constexpr const char* domandaStampa =
+    QT_TRANSLATE_NOOP("Cliente", "Stampa di %1 pagine: € %2. Confermare?");
+inline constexpr const char* stampaRifiutata =
+    QT_TRANSLATE_NOOP("Cliente", "Stampa annullata: non è stato addebitato nulla.");
+inline constexpr const char* stampaSenzaCredito = QT_TRANSLATE_NOOP(
+    "Cliente",
+    "Il credito prepagato è insufficiente per questa stampa: la stampa è stata annullata e non è "
+    "stato addebitato nulla.");
+inline constexpr const char* stampaIlleggibile = QT_TRANSLATE_NOOP(
+    "Cliente",
+    "Impossibile contare le pagine del documento: la stampa è stata annullata e non è stato "
+    "addebitato nulla.");
+inline constexpr const char* stampaNonDisponibile = QT_TRANSLATE_NOOP(
+    "Cliente",
+    "La stampa non è disponibile su questa postazione: la stampa è stata annullata e non è "
+    "stato addebitato nulla.");
+inline constexpr const char* stampaInAttesa = QT_TRANSLATE_NOOP(
+    "Cliente",
+    "Archivi non raggiungibili: la stampa è stata annullata e non è stato addebitato nulla.");
+inline constexpr const char* stampaPagataNonPartita = QT_TRANSLATE_NOOP(
+    "Cliente", "La stampa è stata pagata e sarà inviata alla stampante appena possibile.");
+
 } // namespace zt::testi

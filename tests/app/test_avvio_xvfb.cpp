@@ -6,6 +6,8 @@
 // a PostgreSQL server.
 #include "Archivi.h"
 #include "ClusterPostgres.h"
+#include "support/CupsPrivato.h"
+#include "support/PdfProva.h"
 #include "support/PostazioneClient.h"
 #include "support/Processi.h"
 #include "support/ProcessoLegato.h"
@@ -31,6 +33,7 @@
 #include <X11/Xlib.h>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 using namespace zt;
 using zt::test::albero;
@@ -664,6 +667,53 @@ private slots:
     // A cancelled ticket is refused at the whole client with a plain message box (the
     // application's title; wrong credentials would bring the "Attenzione" dialog) and no
     // session row.
+    // mario prints a 3-page PDF in 2 copies from his session, through a print server of the
+    // test's own: the client's question comes up over the session ("Conferma"), Si charges him
+    // once and the shop's printer gets the one job.
+    void stampaConfermataDalCliente() {
+        std::unique_ptr<test::CupsPrivato> cups;
+        try {
+            cups = std::make_unique<test::CupsPrivato>();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(cups->pronto(), 60000);
+        try {
+            cups->preparaCode();
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        ClientDiProva c;
+        c.sostituzioni.append({"Coda=", test::kCodaAttesa.toUtf8()});
+        c.sostituzioni.append({"ServerCups=", cups->server().toUtf8()});
+        QVERIFY(c.avvia(m_display, Guasto::Nessuno, [&] {
+            QFile ini(c.archivi + QStringLiteral("/ZentorivalExplorer.ini"));
+            return ini.open(QIODevice::Append) &&
+                   ini.write("\r\nStampanteNegozio=" + test::kCodaNegozio.toUtf8() + "\r\n") > 0;
+        }));
+        QVERIFY(c.accedi(m_display, QStringLiteral("mario"), QStringLiteral("rossi")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.sql(QStringLiteral("select count(*) from Sessioni where SessioneAperta <> 0")),
+            QStringLiteral("1"), 90000);
+        try {
+            cups->stampa(QStringLiteral("zentorival-clienti"), test::pdfDiProva(3), 2);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const qint64 pid = c.explorer.processId();
+        unsigned long domanda = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (domanda = cercaFinestra(m_display, "Conferma", true, pid, true)) != 0, 60000);
+        QVERIFY(test::xdotool(m_display, {"windowfocus", "--sync", QString::number(domanda)}));
+        QVERIFY(test::xdotool(m_display, {"key", "Return"})); // Si, the default button
+        QTRY_COMPARE_WITH_TIMEOUT(cups->completateAlNegozio(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            c.sql(QStringLiteral("select Pagine, Copie, Importo, Stato from Stampe")),
+            QStringLiteral("3|2|0.6|rilasciata"), 30000);
+        QCOMPARE(cups->registroPagine(),
+                 QStringList{test::kCodaNegozio + QStringLiteral(" zentorival-clienti")});
+    }
+
     void bigliettoAnnullatoRifiutato() {
         ClientDiProva c;
         QString login, password;

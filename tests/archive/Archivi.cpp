@@ -1,10 +1,25 @@
 #include "Archivi.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
 #include <stdexcept>
 
 namespace zt::test {
+
+QString strumentoArchivio() {
+    return qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
+           QStringLiteral("/zentorival-archivio");
+}
+
+QString argomentoArchivio(const IndirizzoArchivio& a) {
+    if (a.motore == TipoMotore::SQLite)
+        return QFileInfo(a.percorsoFile).path();
+    return QStringLiteral("postgresql://%1@%2:%3/%4")
+        .arg(a.utente, a.server)
+        .arg(a.porta)
+        .arg(a.database);
+}
 
 RigaUtente utente(qint32 id, const QString& login, const QString& password, const QString& nome,
                   const QString& cognome, double saldo) {

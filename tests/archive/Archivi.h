@@ -13,6 +13,11 @@ namespace zt::test {
 RigaUtente utente(qint32 id, const QString& login, const QString& password,
                   const QString& nome = {}, const QString& cognome = {}, double saldo = 0);
 
+// The built zentorival-archivio, and how its command line names `indirizzo` (the folder of a
+// SQLite file, the server's address without password; the password goes to --password-stdin).
+QString strumentoArchivio();
+QString argomentoArchivio(const IndirizzoArchivio& indirizzo);
+
 // A plain connection on an archive, as other programs (sqlite3, psql, the manager) see it.
 // Closes and removes itself.
 class ConnessioneGrezza {

@@ -90,9 +90,9 @@ void TestAggiornamento::archivioAggiornatoResta() {
     const QString percorso = archivioCompleto();
     if (senzaIndici) {
         ConnessioneGrezza g(percorso);
-        for (const char* indice :
-             {"IX_Utenti_Login", "IX_Sessioni_IDUtente", "IX_Sessioni_Aperte",
-              "IX_ApplicazioniUtente_IDUtente", "IX_Biglietti_IDUtente", "IX_Biglietti_Lotto"})
+        for (const char* indice : {"IX_Utenti_Login", "IX_Sessioni_IDUtente", "IX_Sessioni_Aperte",
+                                   "IX_ApplicazioniUtente_IDUtente", "IX_Biglietti_IDUtente",
+                                   "IX_Biglietti_Lotto", "IX_Stampe_Quando", "IX_Stampe_Stato"})
             g.esegui(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(indice)));
     }
     const QString prima = istantanea(percorso);
@@ -102,7 +102,7 @@ void TestAggiornamento::archivioAggiornatoResta() {
     QCOMPARE(g.valore(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'IX_%'"))
                  .toInt(),
-             6);
+             8);
 }
 
 void TestAggiornamento::campoMancante_data() {

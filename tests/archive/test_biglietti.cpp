@@ -213,14 +213,9 @@ void TestBiglietti::primoAccessoUnaVolta() {
 
 // Two processes of the archive tool make batches at the same time: no login twice.
 void TestBiglietti::dueProcessiNonRipetonoUnLogin() {
-    const QString strumento = qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
-                              QStringLiteral("/zentorival-archivio");
+    const QString strumento = test::strumentoArchivio();
     QVERIFY2(QFileInfo::exists(strumento), qPrintable(strumento));
-    const QString dove = server() ? QStringLiteral("postgresql://%1@%2:%3/%4")
-                                        .arg(m_archivio.utente, m_archivio.server)
-                                        .arg(m_archivio.porta)
-                                        .arg(m_archivio.database)
-                                  : QFileInfo(m_archivio.percorsoFile).path();
+    const QString dove = test::argomentoArchivio(m_archivio);
     constexpr int perProcesso = 250;
     QProcess processi[2];
     for (QProcess& p : processi) {

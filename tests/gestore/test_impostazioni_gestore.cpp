@@ -39,6 +39,9 @@ TestiImpostazioni testiNuovi() {
     t.homePage = QStringLiteral("https://www.example.org/benvenuti");
     t.nomeHostServer = QStringLiteral("192.168.1.10");
     t.nomeNegozio = QStringLiteral("  Internet Point Città  ");
+    t.prezzoPagina = QStringLiteral("0,15");
+    t.prezzoPaginaColore = QStringLiteral("0,5");
+    t.stampanteNegozio = QStringLiteral(" Negozio_1 ");
     return t;
 }
 
@@ -53,6 +56,8 @@ private slots:
     void righeSconosciuteConservate();
     void passwordCodificataComeLaLeggeLaPostazione();
     void senzaCambioLaPasswordResta();
+    void prezziDellaStampaPredefiniti_data();
+    void prezziDellaStampaPredefiniti();
     void valoriRifiutati_data();
     void valoriRifiutati();
     void cartellaMancanteNonPerdeNulla();
@@ -112,6 +117,15 @@ void TestImpostazioniGestore::letturaDellaPostazione_data() {
     QTest::newRow("NomeNegozio") << "NomeNegozio"
                                  << "Internet Point Città"
                                  << "Internet Point Città";
+    QTest::newRow("PrezzoPagina") << "PrezzoPagina"
+                                  << "0,15"
+                                  << "0.15";
+    QTest::newRow("PrezzoPaginaColore") << "PrezzoPaginaColore"
+                                        << "0,5"
+                                        << "0.5";
+    QTest::newRow("StampanteNegozio") << "StampanteNegozio"
+                                      << "Negozio_1"
+                                      << "Negozio_1";
 }
 
 void TestImpostazioniGestore::letturaDellaPostazione() {
@@ -138,7 +152,10 @@ void TestImpostazioniGestore::letturaDellaPostazione() {
         {QStringLiteral("GiorniConservazione"), QString::number(c.GiorniConservazione)},
         {QStringLiteral("HomePage"), c.HomePage},
         {QStringLiteral("NomeHostServer"), c.NomeHostServer},
-        {QStringLiteral("NomeNegozio"), c.NomeNegozio}};
+        {QStringLiteral("NomeNegozio"), c.NomeNegozio},
+        {QStringLiteral("PrezzoPagina"), QString::number(c.PrezzoPagina)},
+        {QStringLiteral("PrezzoPaginaColore"), QString::number(c.PrezzoPaginaColore)},
+        {QStringLiteral("StampanteNegozio"), c.StampanteNegozio}};
     QCOMPARE(campi.value(chiave), letto);
 }
 
@@ -185,6 +202,29 @@ void TestImpostazioniGestore::senzaCambioLaPasswordResta() {
     QVERIFY(!IniFile::carica(file()).contiene(QStringLiteral("Varie"),
                                               QStringLiteral("AdminPassword")));
     QCOMPARE(postazione().AdminPassword, QStringLiteral("pw")); // the installation's default
+}
+
+void TestImpostazioniGestore::prezziDellaStampaPredefiniti_data() {
+    QTest::addColumn<QByteArray>("righe");
+    QTest::addColumn<double>("pagina");
+    QTest::addColumn<double>("colore");
+    QTest::newRow("nessun prezzo") << QByteArray() << 0.10 << 0.10;
+    // Colour costs what black and white costs until the shop says otherwise.
+    QTest::newRow("solo bianco e nero") << QByteArray("PrezzoPagina=0,2\r\n") << 0.2 << 0.2;
+    QTest::newRow("gratis") << QByteArray("PrezzoPagina=0\r\n") << 0.0 << 0.0;
+    QTest::newRow("entrambi") << QByteArray("PrezzoPagina=0,1\r\nPrezzoPaginaColore=0,4\r\n") << 0.1
+                              << 0.4;
+}
+
+void TestImpostazioniGestore::prezziDellaStampaPredefiniti() {
+    QFETCH(QByteArray, righe);
+    QFETCH(double, pagina);
+    QFETCH(double, colore);
+    test::scriviFile(file(), QByteArray("[Varie]\r\n") + righe);
+    const TConfig c = postazione();
+    QCOMPARE(c.PrezzoPagina, pagina);
+    QCOMPARE(c.PrezzoPaginaColore, colore);
+    QCOMPARE(c.StampanteNegozio, QString());
 }
 
 void TestImpostazioniGestore::valoriRifiutati_data() {
@@ -234,6 +274,26 @@ void TestImpostazioniGestore::valoriRifiutati_data() {
         << "Bar\r\nAdminPassword=00"
         << QStringLiteral("Nome del negozio non valido: scrivere al più 80 caratteri su una "
                           "sola riga.");
+    QTest::newRow("prezzo pagina negativo")
+        << "prezzoPagina"
+        << "-0,1"
+        << QStringLiteral("Prezzo per pagina non valido: scrivere un importo in euro come 0,10, "
+                          "oppure 0.");
+    QTest::newRow("prezzo colore in lettere")
+        << "prezzoPaginaColore"
+        << "dieci"
+        << QStringLiteral("Prezzo per pagina a colori non valido: scrivere un importo in euro "
+                          "come 0,10, oppure 0.");
+    QTest::newRow("stampante con spazi e punto e virgola")
+        << "stampanteNegozio"
+        << "Negozio; rm -rf /"
+        << QStringLiteral("Stampante del negozio non valida: scrivere il nome della coda CUPS "
+                          "delle postazioni, senza spazi, ad esempio Negozio.");
+    QTest::newRow("stampante come indirizzo")
+        << "stampanteNegozio"
+        << "ipp://192.168.1.20/ipp/print"
+        << QStringLiteral("Stampante del negozio non valida: scrivere il nome della coda CUPS "
+                          "delle postazioni, senza spazi, ad esempio Negozio.");
     QTest::newRow("password diverse")
         << "confermaPassword"
         << "altra"
@@ -273,6 +333,12 @@ void TestImpostazioniGestore::valoriRifiutati() {
         t.nomeHostServer = valore;
     else if (campo == QLatin1String("nomeNegozio"))
         t.nomeNegozio = valore;
+    else if (campo == QLatin1String("prezzoPagina"))
+        t.prezzoPagina = valore;
+    else if (campo == QLatin1String("prezzoPaginaColore"))
+        t.prezzoPaginaColore = valore;
+    else if (campo == QLatin1String("stampanteNegozio"))
+        t.stampanteNegozio = valore;
     else if (campo == QLatin1String("confermaPassword"))
         t.confermaPassword = valore;
     else

@@ -2,6 +2,7 @@
 
 #include "Biglietti.h"
 #include "Copia.h"
+#include "Stampe.h"
 #include "Utenti.h"
 #include "archive/Aggiornamento.h"
 #include "archive/Archivio.h"
@@ -269,7 +270,7 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
     const QString comando = argomenti.value(0);
     if (comando.isEmpty() || comando == QLatin1String("--help") || comando == QLatin1String("-h") ||
         comando == QLatin1String("aiuto")) {
-        (comando.isEmpty() ? err : out) << aiuto << aiutoUtente << aiutoBiglietti;
+        (comando.isEmpty() ? err : out) << aiuto << aiutoUtente << aiutoBiglietti << aiutoStampe;
         return comando.isEmpty() ? 2 : 0;
     }
     if (comando == QLatin1String("--version")) {
@@ -324,6 +325,9 @@ int esegui(const QStringList& tutti, QTextStream& out, QTextStream& err, QTextSt
         } else if (comando == QLatin1String("biglietti")) {
             Connessione c(archivio());
             comandoBiglietti(azione, c.db(), argomenti.mid(2), out);
+        } else if (comando == QLatin1String("stampe")) {
+            Connessione c(archivio());
+            comandoStampe(c.db(), argomenti.mid(2), out);
         } else if (comando == QLatin1String("utente")) {
             Connessione c(archivio());
             comandoUtente(c.db(), argomenti.mid(2), out, in);

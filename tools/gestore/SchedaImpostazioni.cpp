@@ -40,6 +40,11 @@ SchedaImpostazioni::SchedaImpostazioni(ModificaImpostazioni& modifica, QWidget* 
     modulo->addRow(QStringLiteral("Computer del gestore:"), nuovoCampo("teNomeHostServer"));
     modulo->addRow(QStringLiteral("Nome del negozio (sui biglietti):"),
                    nuovoCampo("teNomeNegozio"));
+    modulo->addRow(QStringLiteral("Prezzo per pagina (€):"), nuovoCampo("tePrezzoPagina"));
+    modulo->addRow(QStringLiteral("Prezzo per pagina a colori (€):"),
+                   nuovoCampo("tePrezzoPaginaColore"));
+    modulo->addRow(QStringLiteral("Stampante del negozio (coda CUPS):"),
+                   nuovoCampo("teStampanteNegozio"));
     QLineEdit* nuova = nuovoCampo("teNuovaPassword");
     QLineEdit* conferma = nuovoCampo("teConfermaPassword");
     for (QLineEdit* p : {nuova, conferma}) {
@@ -100,6 +105,9 @@ void SchedaImpostazioni::ricarica() {
     campo("teHomePage")->setText(t.homePage);
     campo("teNomeHostServer")->setText(t.nomeHostServer);
     campo("teNomeNegozio")->setText(t.nomeNegozio);
+    campo("tePrezzoPagina")->setText(t.prezzoPagina);
+    campo("tePrezzoPaginaColore")->setText(t.prezzoPaginaColore);
+    campo("teStampanteNegozio")->setText(t.stampanteNegozio);
     campo("teNuovaPassword")->clear();
     campo("teConfermaPassword")->clear();
 }
@@ -116,6 +124,9 @@ bool SchedaImpostazioni::salva() {
     t.homePage = campo("teHomePage")->text();
     t.nomeHostServer = campo("teNomeHostServer")->text();
     t.nomeNegozio = campo("teNomeNegozio")->text();
+    t.prezzoPagina = campo("tePrezzoPagina")->text();
+    t.prezzoPaginaColore = campo("tePrezzoPaginaColore")->text();
+    t.stampanteNegozio = campo("teStampanteNegozio")->text();
     t.nuovaPassword = campo("teNuovaPassword")->text();
     t.confermaPassword = campo("teConfermaPassword")->text();
     if (!m_modifica.salva(t)) {

@@ -13,6 +13,7 @@
 #include "tools/gestore/schede/SchedaProgrammi.h"
 #include "tools/gestore/schede/SchedaRegistro.h"
 #include "tools/gestore/schede/SchedaSessioni.h"
+#include "tools/gestore/schede/SchedaStampe.h"
 #include "tools/gestore/schede/SchedaStatistiche.h"
 
 #include <cstdio>
@@ -46,7 +47,8 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
       m_statistiche(m_archivio), m_registroOperazioni(m_archivio, m_s.clock, m_s.nomeComputer),
       m_pulizia(
           m_archivio, m_s.clock, [&config] { return config.GiorniConservazione; },
-          m_registroOperazioni) {
+          m_registroOperazioni),
+      m_stampe(m_archivio) {
     try {
         AggiornamentoArchivio(m_archivio.indirizzo()).VerificaPresenzaCampi();
         m_archivio.apri();
@@ -96,6 +98,8 @@ StazioneGestore::StazioneGestore(ServiziGestore servizi, TConfig& config,
     m_finestra.aggiungiScheda(
         new gestore::SchedaRegistro(m_registroOperazioni, m_s.messaggi, m_s.clock.adesso().date()),
         QStringLiteral("Registro"));
+    m_finestra.aggiungiScheda(new gestore::SchedaStampe(m_stampe, m_s.messaggi),
+                              QStringLiteral("Stampe"));
     m_finestra.aggiungiScheda(new SchedaImpostazioni(m_modificaImpostazioni),
                               QStringLiteral("Impostazioni"));
 }

@@ -7,6 +7,7 @@
 #include "gestore/archivio/Programmi.h"
 #include "gestore/archivio/PuliziaGiornaliera.h"
 #include "gestore/archivio/RegistroOperazioni.h"
+#include "gestore/archivio/StampeGestore.h"
 #include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 #include "gestore/impostazioni/ModificaImpostazioni.h"
@@ -86,6 +87,7 @@ private:
     gestore::RegistroOperazioni m_registroOperazioni;
     gestore::PuliziaGiornaliera m_pulizia;
     QTimer m_timerPulizia;
+    gestore::StampeGestore m_stampe;
     // Last, so that the forms go before the logic they work on.
     FinestraGestore m_finestra;
 };

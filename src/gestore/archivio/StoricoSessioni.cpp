@@ -71,34 +71,59 @@ QList<TotaleGiorno> StoricoSessioni::totali(const QList<VoceSessione>& righe) {
     return elenco;
 }
 
+namespace {
+
+// The euro of `tabella` (Ricariche, Stampe: Quando, Importo, IDUtente, and Postazione when
+// `perPostazione`) per day, for the filter; nothing when an archive not yet upgraded lacks it.
+QMap<QDate, double> importiPerGiorno(Operazione& op, const QString& tabella,
+                                     const FiltroSessioni& filtro, bool perPostazione) {
+    QMap<QDate, double> giorni;
+    if (!op.tabellaPresente(tabella))
+        return giorni;
+    QString condizioni = QStringLiteral("1 = 1");
+    if (filtro.giorno.isValid())
+        condizioni += QStringLiteral(" AND Quando >= :da AND Quando < :a");
+    if (filtro.idUtente)
+        condizioni += QStringLiteral(" AND IDUtente = :utente");
+    QSqlQuery q = op.prepara(
+        QStringLiteral("SELECT Quando, Importo%1 FROM %2 WHERE %3")
+            .arg(perPostazione ? QStringLiteral(", Postazione") : QString(), tabella, condizioni));
+    if (filtro.giorno.isValid()) {
+        q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
+        q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
+    }
+    if (filtro.idUtente)
+        q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
+    op.esegui(q);
+    const QString postazione = perPostazione ? filtro.postazione.trimmed() : QString();
+    while (q.next()) {
+        if (!postazione.isEmpty() &&
+            q.value(2).toString().compare(postazione, Qt::CaseInsensitive) != 0)
+            continue;
+        double& g = giorni[dataOraDaTesto(q.value(0)).date()];
+        g = arrotondaEuro(g + q.value(1).toDouble());
+    }
+    return giorni;
+}
+
+} // namespace
+
 QList<TotaleGiorno> StoricoSessioni::totali(const FiltroSessioni& filtro,
                                             const QList<VoceSessione>& righe) {
     QMap<QDate, TotaleGiorno> giorni;
     for (const TotaleGiorno& t : totali(righe))
         giorni[t.giorno] = t;
     Operazione op(m_archivio);
-    // An archive not yet upgraded has no top-ups to count.
-    if (op.tabellaPresente(QStringLiteral("Ricariche"))) {
-        QString condizioni = QStringLiteral("1 = 1");
-        if (filtro.giorno.isValid())
-            condizioni += QStringLiteral(" AND Quando >= :da AND Quando < :a");
-        if (filtro.idUtente)
-            condizioni += QStringLiteral(" AND IDUtente = :utente");
-        QSqlQuery q = op.prepara(
-            QStringLiteral("SELECT Quando, Importo FROM Ricariche WHERE %1").arg(condizioni));
-        if (filtro.giorno.isValid()) {
-            q.bindValue(QStringLiteral(":da"), testoDataOra(filtro.giorno.startOfDay()));
-            q.bindValue(QStringLiteral(":a"), testoDataOra(filtro.giorno.addDays(1).startOfDay()));
-        }
-        if (filtro.idUtente)
-            q.bindValue(QStringLiteral(":utente"), *filtro.idUtente);
-        op.esegui(q);
-        while (q.next()) {
-            const QDate giorno = dataOraDaTesto(q.value(0)).date();
-            TotaleGiorno& t = giorni[giorno];
-            t.giorno = giorno;
-            t.ricariche = arrotondaEuro(t.ricariche + q.value(1).toDouble());
-        }
+    // Top-ups are made at the desk: the workstation filter does not apply to them.
+    const auto ricariche = importiPerGiorno(op, QStringLiteral("Ricariche"), filtro, false);
+    for (auto i = ricariche.cbegin(); i != ricariche.cend(); ++i) {
+        giorni[i.key()].giorno = i.key();
+        giorni[i.key()].ricariche = i.value();
+    }
+    const auto stampe = importiPerGiorno(op, QStringLiteral("Stampe"), filtro, true);
+    for (auto i = stampe.cbegin(); i != stampe.cend(); ++i) {
+        giorni[i.key()].giorno = i.key();
+        giorni[i.key()].stampe = i.value();
     }
     QList<TotaleGiorno> elenco = giorni.values();
     std::reverse(elenco.begin(), elenco.end());

@@ -33,14 +33,15 @@ struct VoceSessione {
     bool SessioneAperta = false;
 };
 
-// One day of the history: sessions started, those still open, time of the closed ones, and the
-// euro of the top-ups made that day.
+// One day of the history: sessions started, those still open, time of the closed ones, the euro
+// of the top-ups made that day and of the prints charged that day.
 struct TotaleGiorno {
     QDate giorno;
     int sessioni = 0;
     int aperte = 0;
     qint64 secondi = 0;
     double ricariche = 0.0;
+    double stampe = 0.0;
 };
 
 // A line of a session's page log: "date*time*URL".
@@ -65,7 +66,8 @@ public:
     // Per day, newest first, of the rows given.
     static QList<TotaleGiorno> totali(const QList<VoceSessione>& righe);
     // The same, with the top-ups of `Ricariche` that meet the filter's day and customer (they
-    // are made at the desk, so the workstation filter does not apply to them).
+    // are made at the desk, so the workstation filter does not apply to them) and the prints of
+    // `Stampe` that meet the whole filter.
     QList<TotaleGiorno> totali(const FiltroSessioni& filtro, const QList<VoceSessione>& righe);
     // The rows as CSV, one header line first (Csv.h).
     static QString csv(const QList<VoceSessione>& righe);

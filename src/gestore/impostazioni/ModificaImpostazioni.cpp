@@ -52,6 +52,9 @@ TestiImpostazioni ModificaImpostazioni::testi() const {
     t.homePage = m_config.HomePage;
     t.nomeHostServer = m_config.NomeHostServer;
     t.nomeNegozio = m_config.NomeNegozio;
+    t.prezzoPagina = decimaleInTesto(m_config.PrezzoPagina, dec);
+    t.prezzoPaginaColore = decimaleInTesto(m_config.PrezzoPaginaColore, dec);
+    t.stampanteNegozio = m_config.StampanteNegozio;
     return t;
 }
 
@@ -114,6 +117,25 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     if (!suUnaRiga(negozio) || negozio.size() > 80)
         return errore(QStringLiteral("Nome del negozio non valido: scrivere al più 80 caratteri "
                                      "su una sola riga."));
+    const auto prezzo = importo(t.prezzoPagina);
+    const QString esempioPagina = QStringLiteral("0") + dec + QStringLiteral("10");
+    if (!prezzo)
+        return errore(QStringLiteral("Prezzo per pagina non valido: scrivere un importo in euro "
+                                     "come %1, oppure 0.")
+                          .arg(esempioPagina));
+    const auto prezzoColore = importo(t.prezzoPaginaColore);
+    if (!prezzoColore)
+        return errore(QStringLiteral("Prezzo per pagina a colori non valido: scrivere un importo "
+                                     "in euro come %1, oppure 0.")
+                          .arg(esempioPagina));
+    // A queue of the workstations' print server (an IPP printer is reached through a queue
+    // pointing at it): handed to CUPS as a name, never to a shell.
+    static const QRegularExpression stampante(QStringLiteral("^[A-Za-z0-9._-]*$"));
+    const QString nomeStampante = t.stampanteNegozio.trimmed();
+    if (!stampante.match(nomeStampante).hasMatch() || nomeStampante.size() > 127)
+        return errore(QStringLiteral("Stampante del negozio non valida: scrivere il nome della "
+                                     "coda CUPS delle postazioni, senza spazi, ad esempio "
+                                     "Negozio."));
     const bool cambiaPassword = !t.nuovaPassword.isEmpty() || !t.confermaPassword.isEmpty();
     if (cambiaPassword) {
         if (t.nuovaPassword != t.confermaPassword)
@@ -139,6 +161,9 @@ bool ModificaImpostazioni::salva(const TestiImpostazioni& t) {
     ini.scrivi(kVarie, QStringLiteral("HomePage"), homePage);
     ini.scrivi(kVarie, QStringLiteral("NomeHostServer"), nomeHost);
     ini.scrivi(kVarie, QStringLiteral("NomeNegozio"), negozio);
+    ini.scrivi(kVarie, QStringLiteral("PrezzoPagina"), decimaleInTesto(*prezzo, dec));
+    ini.scrivi(kVarie, QStringLiteral("PrezzoPaginaColore"), decimaleInTesto(*prezzoColore, dec));
+    ini.scrivi(kVarie, QStringLiteral("StampanteNegozio"), nomeStampante);
     ini.scrivi(kVarie, QStringLiteral("DisconnectMinutes"), QString::number(*inattivita));
     ini.scrivi(kVarie, QStringLiteral("MinutiAvvisoCredito"), QString::number(*avviso));
     ini.scrivi(kVarie, QStringLiteral("GiorniConservazione"), QString::number(*conservazione));

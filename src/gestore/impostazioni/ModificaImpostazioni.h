@@ -23,6 +23,9 @@ struct TestiImpostazioni {
     QString homePage;
     QString nomeHostServer;
     QString nomeNegozio; // printed on the tickets; may be empty
+    QString prezzoPagina;
+    QString prezzoPaginaColore;
+    QString stampanteNegozio; // the workstations' CUPS queue; empty: no printing
     QString nuovaPassword;
     QString confermaPassword;
 };

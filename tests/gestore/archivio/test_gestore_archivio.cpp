@@ -8,6 +8,7 @@
 #include "gestore/archivio/Operazione.h"
 #include "gestore/archivio/PreferitiGestore.h"
 #include "gestore/archivio/Programmi.h"
+#include "gestore/archivio/StampeGestore.h"
 #include "gestore/archivio/StoricoSessioni.h"
 #include "session/Banco.h"
 #include "session/TestiSessione.h"
@@ -40,6 +41,7 @@ private slots:
     void archivioVecchioRiceveLeRicariche();
     void storicoConFiltriETotali();
     void esportazioneCsv();
+    void stampeDelBanco();
     void chiusuraDiUnaRigaRimastaAperta();
     void programmiConcessiComeLiLeggeIlClient();
     void preferitiComeLiLeggeIlClient();
@@ -349,6 +351,63 @@ void TestGestoreArchivio::storicoConFiltriETotali() {
     QCOMPARE(soloMario.size(), 1);
     QCOMPARE(soloMario[0].sessioni, 1);
     QCOMPARE(soloMario[0].ricariche, 5.0);
+}
+
+// The prints as the workstations write them, read at the desk: by period and workstation, per
+// day, in CSV, and in the day totals of the sessions.
+void TestGestoreArchivio::stampeDelBanco() {
+    const qint32 mario = m_clienti->salva(
+        cliente(QStringLiteral("mario"), QStringLiteral("Mario"), QStringLiteral("Rossi")),
+        QStringLiteral("pw"));
+    sessione(*m_archivio, mario, alle(15, 9, 0), alle(15, 10, 0), QStringLiteral("PC01"));
+    const auto stampa = [&](const char* lavoro, const QString& postazione, const QDateTime& quando,
+                            int pagine, int copie, double importo) {
+        RigaStampa s;
+        s.IDUtente = mario;
+        s.Postazione = postazione;
+        s.Lavoro = QString::fromLatin1(lavoro);
+        s.Pagine = pagine;
+        s.Copie = copie;
+        s.Importo = importo;
+        s.Quando = quando;
+        s.Documento = QStringLiteral("=HYPERLINK(\"x\"); modulo");
+        m_archivio->apri();
+        QCOMPARE(m_archivio->addebitaStampa(s, false).esito, Archivio::EsitoStampa::Addebitata);
+        m_archivio->chiudi();
+    };
+    stampa("zt/1/1", QStringLiteral("PC01"), alle(15, 9, 10), 3, 2, 0.6);
+    stampa("zt/2/1", QStringLiteral("PC02"), alle(15, 9, 20), 1, 1, 0.5);
+    stampa("zt/3/1", QStringLiteral("PC01"), alle(16, 8, 0), 2, 1, 0.2);
+
+    StampeGestore stampe(*m_archivio);
+    QCOMPARE(stampe.cerca(oggi, oggi).size(), 2);
+    const auto periodo = stampe.cerca(oggi, oggi.addDays(1));
+    QCOMPARE(periodo.size(), 3);
+    QCOMPARE(periodo[0].Quando, alle(16, 8, 0));
+    QCOMPARE(periodo[0].Cliente, QStringLiteral("Mario Rossi"));
+    QCOMPARE(stampe.cerca(oggi, oggi.addDays(1), QStringLiteral("pc01")).size(), 2);
+    QVERIFY_THROWS_EXCEPTION(ErroreDati, stampe.cerca(oggi, oggi.addDays(-1)));
+
+    const auto totali = StampeGestore::totali(periodo);
+    QCOMPARE(totali.size(), 2);
+    QCOMPARE(totali[1].giorno, oggi);
+    QCOMPARE(totali[1].stampe, 2);
+    QCOMPARE(totali[1].pagine, 7); // 3 × 2 + 1
+    QCOMPARE(totali[1].importo, 1.1);
+
+    const QStringList csv = StampeGestore::csv(periodo).split(QStringLiteral("\r\n"));
+    QCOMPARE(csv.size(), 5); // header, three rows, the empty end
+    QVERIFY2(csv[3].contains(QStringLiteral(";3;2;no;0,60;addebitata")), qPrintable(csv[3]));
+    // A document's name is never a formula for the spreadsheet.
+    QVERIFY2(csv[3].contains(QStringLiteral("\"'=HYPERLINK(\"\"x\"\"); modulo\"")),
+             qPrintable(csv[3]));
+
+    StoricoSessioni storico(*m_archivio, m_clock);
+    const auto delGiorno = storico.totali({oggi, {}, {}}, storico.cerca({oggi, {}, {}}));
+    QCOMPARE(delGiorno.size(), 1);
+    QCOMPARE(delGiorno[0].stampe, 1.1);
+    const FiltroSessioni pc02{oggi, {}, QStringLiteral("PC02")};
+    QCOMPARE(storico.totali(pc02, storico.cerca(pc02)).value(0).stampe, 0.5);
 }
 
 void TestGestoreArchivio::esportazioneCsv() {

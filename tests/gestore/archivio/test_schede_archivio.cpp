@@ -7,6 +7,7 @@
 #include "SchedaProgrammi.h"
 #include "SchedaRegistro.h"
 #include "SchedaSessioni.h"
+#include "SchedaStampe.h"
 #include "SchedaStatistiche.h"
 #include "archive/Archivio.h"
 #include "archive/Schema.h"
@@ -19,6 +20,7 @@
 #include "gestore/archivio/Programmi.h"
 #include "gestore/archivio/RapportoStatistiche.h"
 #include "gestore/archivio/RegistroOperazioni.h"
+#include "gestore/archivio/StampeGestore.h"
 #include "gestore/archivio/Statistiche.h"
 #include "gestore/archivio/StoricoSessioni.h"
 
@@ -60,6 +62,7 @@ private slots:
     void clienteCancellatoDalModulo();
     void pagineDellaSessione();
     void registroDalModulo();
+    void stampeDalModulo();
     // Renders the four tabs with a small shop's data to PNG, into ZT_IMMAGINI_DIR when set,
     // otherwise into a temporary folder (the README's pictures come from the whole window:
     // scripts/schermate-gestore.sh).
@@ -237,6 +240,47 @@ void TestSchedeArchivio::preferitiDalModulo() {
     QCOMPARE(m_messaggi.voci.size(), size_t(1));
     QCOMPARE(tabella->rowCount(), 2); // what was typed stays
     QCOMPARE(valore(QStringLiteral("SELECT count(*) FROM TabPreferiti")).toInt(), 1);
+}
+
+void TestSchedeArchivio::stampeDalModulo() {
+    inserisciUtente(m_file, test::utente(0, QStringLiteral("mario"), QStringLiteral("pw"),
+                                         QStringLiteral("Mario"), QStringLiteral("Rossi"), 5.0));
+    RigaStampa s;
+    s.IDUtente = 1;
+    s.Postazione = QStringLiteral("PC01");
+    s.Lavoro = QStringLiteral("zt/4/1");
+    s.Pagine = 3;
+    s.Copie = 2;
+    s.Importo = 0.6;
+    s.Quando = QDateTime(QDate(2026, 12, 14), QTime(11, 5, 0));
+    s.Documento = QStringLiteral("modulo.pdf");
+    {
+        Operazione op(*m_archivio);
+        QCOMPARE(m_archivio->addebitaStampa(s, true).esito, Archivio::EsitoStampa::Addebitata);
+    }
+    StampeGestore stampe(*m_archivio);
+    const QString csv = m_dir->filePath(QStringLiteral("stampe.csv"));
+    SchedaStampe scheda(stampe, m_messaggi, nullptr, [&] { return csv; });
+    scheda.show();
+    trova<QDateEdit>(scheda, "dal")->setDate(QDate(2026, 12, 14));
+    trova<QDateEdit>(scheda, "al")->setDate(QDate(2026, 12, 15));
+    premi(scheda, "btAggiorna");
+    auto* elenco = trova<QTableWidget>(scheda, "elenco");
+    QCOMPARE(elenco->rowCount(), 1);
+    QCOMPARE(elenco->item(0, 3)->text(), QStringLiteral("Mario Rossi"));
+    QCOMPARE(elenco->item(0, 9)->text(), QStringLiteral("addebitata"));
+    auto* totali = trova<QTableWidget>(scheda, "totali");
+    QCOMPARE(totali->item(0, 0)->text(), QStringLiteral("14/12/2026"));
+    QCOMPARE(totali->item(0, 2)->text(), QStringLiteral("6"));
+    premi(scheda, "btEsporta");
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains(
+        "14/12/2026 11:05:00;PC01;0;1;Mario Rossi;modulo.pdf;3;2;no;0,60;addebitata\r\n"));
+    scrivi(scheda, "postazione", QStringLiteral("PC02"));
+    premi(scheda, "btAggiorna");
+    QCOMPARE(elenco->rowCount(), 0);
+    QCOMPARE(m_messaggi.testi(), QStringList{QStringLiteral("Esportate 1 stampe in %1").arg(csv)});
 }
 
 void TestSchedeArchivio::immagini() {

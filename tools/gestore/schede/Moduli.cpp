@@ -1,8 +1,12 @@
 #include "Moduli.h"
 
+#include "gestore/archivio/Csv.h"
+
 #include "platform/messages/IMessaggi.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -19,6 +23,26 @@ bool prova(IMessaggi& messaggi, const std::function<void()>& azione) {
         messaggi.MostraMessaggio(QString::fromUtf8(e.what()), mtWarning, mbOK);
         return false;
     }
+}
+
+void esportaCsv(IMessaggi& messaggi, const QString& percorso, const std::function<QString()>& testo,
+                const QString& riuscita) {
+    if (percorso.isEmpty())
+        return;
+    if (prova(messaggi, [&] { salvaCsv(percorso, testo()); }))
+        messaggi.MostraMessaggio(riuscita, mtInformation, mbOK);
+}
+
+void impaginaConTotali(QWidget* scheda, const QList<QWidget*>& filtri, QTableWidget* elenco,
+                       QTableWidget* totali) {
+    auto* riga = new QHBoxLayout;
+    for (QWidget* w : filtri)
+        riga->addWidget(w);
+    auto* tutto = new QVBoxLayout(scheda);
+    tutto->addLayout(riga);
+    tutto->addWidget(elenco, 3);
+    tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), scheda));
+    tutto->addWidget(totali, 1);
 }
 
 bool conferma(IMessaggi& messaggi, const QString& domanda) {

@@ -1,15 +1,12 @@
 #include "SchedaSessioni.h"
 
 #include "Moduli.h"
-#include "gestore/archivio/Csv.h"
 #include "gestore/archivio/Operazione.h"
 #include "platform/messages/IMessaggi.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -50,18 +47,13 @@ SchedaSessioni::SchedaSessioni(StoricoSessioni& storico, IMessaggi& messaggi, QW
                        QStringLiteral("pagine"), this);
     m_totali =
         tabella({QStringLiteral("Giorno"), QStringLiteral("Sessioni"), QStringLiteral("Aperte"),
-                 QStringLiteral("Tempo"), QStringLiteral("Ricariche")},
+                 QStringLiteral("Tempo"), QStringLiteral("Ricariche"), QStringLiteral("Stampe")},
                 QStringLiteral("totali"), this);
 
-    auto* filtri = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_perGiorno, m_giorno, m_cliente, m_postazione, aggiorna, esporta, chiudi, pagine})
-        filtri->addWidget(w);
-    auto* tutto = new QVBoxLayout(this);
-    tutto->addLayout(filtri);
-    tutto->addWidget(m_elenco, 3);
-    tutto->addWidget(new QLabel(QStringLiteral("Totali per giorno"), this));
-    tutto->addWidget(m_totali, 1);
+    impaginaConTotali(
+        this, {m_perGiorno, m_giorno, m_cliente, m_postazione, aggiorna, esporta, chiudi, pagine},
+        m_elenco, m_totali);
+    auto* tutto = static_cast<QVBoxLayout*>(layout());
     tutto->addWidget(new QLabel(QStringLiteral("Pagine visitate nella sessione scelta"), this));
     tutto->addWidget(m_pagine, 1);
 
@@ -105,8 +97,11 @@ void SchedaSessioni::aggiorna() {
         for (int r = 0; r < totali.size(); ++r) {
             const TotaleGiorno& t = totali[r];
             const QStringList testi{t.giorno.toString(QStringLiteral("dd/MM/yyyy")),
-                                    QString::number(t.sessioni), QString::number(t.aperte),
-                                    StoricoSessioni::durata(t.secondi), euro(t.ricariche)};
+                                    QString::number(t.sessioni),
+                                    QString::number(t.aperte),
+                                    StoricoSessioni::durata(t.secondi),
+                                    euro(t.ricariche),
+                                    euro(t.stampe)};
             riempiRiga(m_totali, r, testi);
         }
         m_totali->resizeColumnsToContents();
@@ -115,12 +110,9 @@ void SchedaSessioni::aggiorna() {
 
 void SchedaSessioni::esporta() {
     const QString percorso = m_sceltaFile();
-    if (percorso.isEmpty())
-        return;
-    if (prova(m_messaggi, [&] { salvaCsv(percorso, StoricoSessioni::csv(m_righe)); }))
-        m_messaggi.MostraMessaggio(
-            QStringLiteral("Esportate %1 sessioni in %2").arg(m_righe.size()).arg(percorso),
-            mtInformation, mbOK);
+    esportaCsv(
+        m_messaggi, percorso, [this] { return StoricoSessioni::csv(m_righe); },
+        QStringLiteral("Esportate %1 sessioni in %2").arg(m_righe.size()).arg(percorso));
 }
 
 void SchedaSessioni::chiudiSessione() {
