@@ -95,7 +95,7 @@ QList<IncassoPeriodo> incassi(Operazione& op, Lettura& lettura, const Motore& m,
         while (b.next())
             voce(b.value(0)).biglietti = arrotondaEuro(b.value(1).toDouble());
     }
-    // Print takings, once the archive records them, are one more source read here.
+    // Prints are paid from balances already counted at their top-up: not takings again.
     return voci.values();
 }
 
