@@ -161,6 +161,14 @@ private slots:
     void linguaDelClienteConIlClientVero();
 
 private:
+    // A workstation of the test's own on this display: the demo archive, a copy of the client and
+    // the shipped installation settings with these values changed.
+    bool prepara(test::PostazioneClient& client,
+                 const QList<QPair<QByteArray, QByteArray>>& sostituzioni = {}) {
+        return client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
+                              binario("zentorival-explorer"), test::installazioneStandard(),
+                              sostituzioni);
+    }
     // Types a customer's login and password into the workstation's login window.
     void accedi(const char* login, const char* password,
                 const QString& titolo = QStringLiteral("Autenticazione"));
@@ -253,8 +261,7 @@ void TestGestoreXvfb::loginCreditoEChiusuraConIlClientVero() {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
              "xdotool non installato (pacchetto xdotool)");
     test::PostazioneClient client;
-    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
-                           binario("zentorival-explorer"), test::installazioneStandard()));
+    QVERIFY(prepara(client));
 
     Stazione stazione(client);
     const QString host = stazione.ascolta();
@@ -365,8 +372,7 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
     QVERIFY(chiamato("pronto\n"));
 
     test::PostazioneClient client;
-    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
-                           binario("zentorival-explorer"), test::installazioneStandard()));
+    QVERIFY(prepara(client));
     client.ambiente.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.indirizzo());
 
     // The station as main() wires it, waking workstations towards a loopback socket.
@@ -499,9 +505,7 @@ void TestGestoreXvfb::presentazioneEComandiNuoviConIlClientVero() {
 void TestGestoreXvfb::chiaveNegozioConIlClientVero() {
     const QByteArray chiave(32, '\x5a');
     test::PostazioneClient client;
-    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
-                           binario("zentorival-explorer"), test::installazioneStandard(),
-                           {{"ChiaveNegozio=", chiave.toHex()}}));
+    QVERIFY(prepara(client, {{"ChiaveNegozio=", chiave.toHex()}}));
     Stazione stazione(client);
     RegistroPostazioni& registro = stazione.registro;
     registro.attivaPresentazione();
@@ -619,8 +623,7 @@ void TestGestoreXvfb::chiaveNegozioConIlClientVero() {
 // session the login window is Italian again.
 void TestGestoreXvfb::linguaDelClienteConIlClientVero() {
     test::PostazioneClient client;
-    QVERIFY(client.prepara(m_display, qEnvironmentVariable("ZT_BIN_DIR"),
-                           binario("zentorival-explorer"), test::installazioneStandard()));
+    QVERIFY(prepara(client));
     Stazione stazione(client);
     const QString host = stazione.ascolta();
     QVERIFY2(!host.isEmpty(), "nessun indirizzo di loopback libero sulla porta 9393");

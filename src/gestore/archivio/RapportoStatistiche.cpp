@@ -1,6 +1,7 @@
 #include "gestore/archivio/RapportoStatistiche.h"
 
 #include "gestore/archivio/Operazione.h"
+#include "gestore/archivio/PdfA4.h"
 #include "gestore/archivio/StoricoSessioni.h"
 
 #include <QFont>
@@ -9,8 +10,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace zt::gestore {
@@ -195,22 +194,8 @@ void disegnaRapporto(QPagedPaintDevice& dispositivo, const ReportStatistiche& r,
 
 void salvaPdfRapporto(const QString& percorso, const ReportStatistiche& report,
                       const QString& negozio) {
-    QSaveFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ErroreDati(QStringLiteral("Impossibile scrivere il file %1: %2")
-                             .arg(percorso, file.errorString()));
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(QStringLiteral("Statistiche"));
-        pdf.setCreator(QStringLiteral("Zentorival Explorer"));
-        pdf.setResolution(300);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        disegnaRapporto(pdf, report, negozio);
-    }
-    if (!file.commit())
-        throw ErroreDati(QStringLiteral("Impossibile scrivere il file %1: %2")
-                             .arg(percorso, file.errorString()));
+    salvaPdfA4(percorso, QStringLiteral("Statistiche"),
+               [&](QPagedPaintDevice& pdf) { disegnaRapporto(pdf, report, negozio); });
 }
 
 } // namespace zt::gestore

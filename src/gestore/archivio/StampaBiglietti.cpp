@@ -2,6 +2,7 @@
 
 #include "gestore/archivio/BigliettiGestore.h"
 #include "gestore/archivio/Operazione.h"
+#include "gestore/archivio/PdfA4.h"
 
 #include <QFont>
 #include <QLocale>
@@ -9,8 +10,6 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 namespace zt::gestore {
 
@@ -70,22 +69,8 @@ void disegnaBiglietti(QPagedPaintDevice& dispositivo, const QList<RigaBiglietto>
 
 void salvaPdfBiglietti(const QString& percorso, const QList<RigaBiglietto>& biglietti,
                        const QString& negozio) {
-    QSaveFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ErroreDati(QStringLiteral("Impossibile scrivere il file %1: %2")
-                             .arg(percorso, file.errorString()));
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(QStringLiteral("Biglietti prepagati"));
-        pdf.setCreator(QStringLiteral("Zentorival Explorer"));
-        pdf.setResolution(300);
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-        disegnaBiglietti(pdf, biglietti, negozio);
-    }
-    if (!file.commit())
-        throw ErroreDati(QStringLiteral("Impossibile scrivere il file %1: %2")
-                             .arg(percorso, file.errorString()));
+    salvaPdfA4(percorso, QStringLiteral("Biglietti prepagati"),
+               [&](QPagedPaintDevice& pdf) { disegnaBiglietti(pdf, biglietti, negozio); });
 }
 
 } // namespace zt::gestore
