@@ -543,6 +543,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cercaFinestra(m_display, "Mario Rossi") != 0, 60000);
     }
 
+    // The X server dies under the client, at the login window or in a session: the client ends
+    // on its own at once, with a status that makes the supervisor start it again at once, rather
+    // than waiting on a connection that is gone; a session left open is settled by the next start.
+    void displayPerso_data() {
+        QTest::addColumn<bool>("inSessione");
+        QTest::newRow("finestra di login") << false;
+        QTest::newRow("sessione aperta") << true;
+    }
+    void displayPerso() {
+        QFETCH(bool, inSessione);
+        test::ServerX server;
+        QVERIFY(server.avviato());
+        ClientDiProva c;
+        QVERIFY(c.avvia(server.display()));
+        QVERIFY(ClientDiProva::attendi(
+            [&] { return cercaFinestra(server.display(), "Autenticazione") != 0; }));
+        if (inSessione) {
+            QVERIFY(c.accedi(server.display(), QStringLiteral("mario"), QStringLiteral("rossi")));
+            QTRY_COMPARE_WITH_TIMEOUT(c.sql(QStringLiteral("select count(*) from Sessioni where "
+                                                           "SessioneAperta <> 0")),
+                                      QStringLiteral("1"), 90000);
+        }
+        QElapsedTimer t;
+        t.start();
+        ::kill(static_cast<pid_t>(server.pid()), SIGKILL);
+        QVERIFY2(c.explorer.waitForFinished(60000), "il client non termina senza display");
+        qInfo("client terminato %lld ms dopo la fine del server X", t.elapsed());
+        QCOMPARE(c.explorer.exitStatus(), QProcess::NormalExit);
+        // Neither the administrator's close (0), which would end the kiosk session, nor a
+        // refused start (75), which the supervisor retries only after a wait.
+        QVERIFY2(c.explorer.exitCode() != 0 && c.explorer.exitCode() != 75,
+                 qPrintable(QString::number(c.explorer.exitCode())));
+        server.ferma();
+    }
+
     // A service stop or shutdown (SIGTERM) during a session: the program ends through its
     // normal sequence and the customer's session is closed and settled, not left open.
     void arrestoDelSistemaChiudeLaSessione() {

@@ -13,7 +13,7 @@ constexpr int attesaMassima = 60000;
 }
 
 Vittima::Vittima(const QString& display, const QString& titolo, const QString& istanza,
-                 const QString& classe)
+                 const QString& classe, bool inCima)
     : m_display(display), m_log(m_cartella.filePath(QStringLiteral("vittima.log"))) {
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("DISPLAY"), display);
@@ -21,7 +21,8 @@ Vittima::Vittima(const QString& display, const QString& titolo, const QString& i
     m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processo.start(qEnvironmentVariable("ZT_BIN_DIR", QStringLiteral(ZT_BIN_DIR)) +
                          QStringLiteral("/zt_x11_vittima"),
-                     {titolo, istanza, classe, m_log});
+                     QStringList{titolo, istanza, classe, m_log} +
+                         (inCima ? QStringList{QStringLiteral("incima")} : QStringList{}));
 }
 
 Vittima::~Vittima() {

@@ -8,12 +8,13 @@
 namespace zt::test {
 
 // The victim client (zt_x11_vittima) run on the test's display: a focused window that logs the
-// keys, buttons and close requests it receives. Stopped by the destructor.
+// keys, buttons and close requests it receives. Stopped by the destructor. `inCima`: the window
+// lies over the bottom of the screen and raises itself whenever it is covered.
 class Vittima {
 public:
     Vittima(const QString& display, const QString& titolo,
             const QString& istanza = QStringLiteral("vittima"),
-            const QString& classe = QStringLiteral("Vittima"));
+            const QString& classe = QStringLiteral("Vittima"), bool inCima = false);
     ~Vittima();
     Vittima(const Vittima&) = delete;
     Vittima& operator=(const Vittima&) = delete;

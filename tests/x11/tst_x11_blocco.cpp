@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include <X11/XKBlib.h>
@@ -449,6 +451,34 @@ private slots:
         QVERIFY(barra->isVisible());
         blocco->rilascia();
         QVERIFY(!blocco->barra());
+    }
+
+    // A program that keeps itself on top beside the bar: the two do not raise each other without
+    // end; the bar goes back over it a few times a second at most, and the program is idle.
+    void barraAccantoAUnProgrammaSempreInCima() {
+        auto blocco = nuovoBlocco();
+        QWidget* barra = blocco->barra();
+        QVERIFY(barra && barra->isVisible());
+        Vittima prepotente(m_display, QStringLiteral("Sempre in cima"), QStringLiteral("vittima"),
+                           QStringLiteral("Vittima"), true);
+        QVERIFY(prepotente.pronta());
+        QTest::qWait(1000); // the first exchange of raises
+        const auto tempoCpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        };
+        const double prima = tempoCpu();
+        QTest::qWait(10000);
+        const double usato = tempoCpu() - prima;
+        qInfo("processore usato in 10 s accanto al programma sempre in cima: %.3f s", usato);
+        QVERIFY2(usato < 0.5, qPrintable(QString::number(usato)));
+        // The bar still goes back over it.
+        const auto visibile = [&] {
+            const auto v = m_osservatore.finestreVisibili();
+            return std::find(v.begin(), v.end(), barra->winId()) != v.end();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(visibile(), 60000);
     }
 };
 

@@ -1,22 +1,27 @@
 // A small X client that the tests aim keys and clicks at. It takes the input focus when it is
 // mapped and writes what it receives, one line each, to a log file:
 //   pronta | tasto <keysym> | pulsante <n> | chiusa
-// Usage: zt_x11_vittima TITOLO ISTANZA CLASSE FILE_LOG
+// Usage: zt_x11_vittima TITOLO ISTANZA CLASSE FILE_LOG [incima]
+// With "incima" the window lies over the bottom of the screen and raises itself whenever another
+// window covers part of it, as programs that keep themselves on top do.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "uso: %s TITOLO ISTANZA CLASSE FILE_LOG\n", argv[0]);
+    const bool inCima = argc == 6 && std::strcmp(argv[5], "incima") == 0;
+    if (argc != 5 && !inCima) {
+        std::fprintf(stderr, "uso: %s TITOLO ISTANZA CLASSE FILE_LOG [incima]\n", argv[0]);
         return 2;
     }
     std::FILE* log = std::fopen(argv[4], "a");
     Display* d = XOpenDisplay(nullptr);
     if (!log || !d)
         return 1;
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, 100, 400, 300, 0, 0,
+    // Wholly on the screen, or it would count as partly covered from the start.
+    const int y = inCima ? DisplayHeight(d, DefaultScreen(d)) - 310 : 100;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 100, y, 400, 300, 0, 0,
                                          WhitePixel(d, DefaultScreen(d)));
     XStoreName(d, w, argv[1]);
     const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -27,7 +32,9 @@ int main(int argc, char** argv) {
     XSetClassHint(d, w, &classe);
     Atom chiudi = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, w, &chiudi, 1);
-    XSelectInput(d, w, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+    XSelectInput(d, w,
+                 KeyPressMask | ButtonPressMask | StructureNotifyMask |
+                     (inCima ? VisibilityChangeMask : 0));
     XMapRaised(d, w);
     for (;;) {
         XEvent ev;
@@ -36,6 +43,8 @@ int main(int argc, char** argv) {
             XSetInputFocus(d, w, RevertToParent, CurrentTime);
             XSync(d, False);
             std::fprintf(log, "pronta\n");
+        } else if (ev.type == VisibilityNotify && ev.xvisibility.state != VisibilityUnobscured) {
+            XRaiseWindow(d, w);
         } else if (ev.type == KeyPress) {
             const KeySym k = XLookupKeysym(&ev.xkey, 0);
             const char* nome = XKeysymToString(k);

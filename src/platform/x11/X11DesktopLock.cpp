@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/x11/StrumentiX11.h"
 
@@ -32,6 +34,8 @@ size_t indice(ProprietaLock p) {
 bool piattaformaX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
+
+constexpr int intervalloCimaMs = 200;
 
 } // namespace
 
@@ -66,6 +70,8 @@ X11DesktopLock::X11DesktopLock(ConnessioneX11& connessione, QString fileStato, Q
     }
     m_riprovaPuntatore.setInterval(200);
     connect(&m_riprovaPuntatore, &QTimer::timeout, this, &X11DesktopLock::aggiornaPulsanteDestro);
+    m_attesaCima.setSingleShot(true);
+    connect(&m_attesaCima, &QTimer::timeout, this, &X11DesktopLock::tieniBarraInCima);
     aggiornaBarra(); // noTaskbar starts false: the bar is on screen from the start
 }
 
@@ -242,27 +248,56 @@ void X11DesktopLock::eventoX(void* evento) {
             return;
     if (m_sfondo && m_sfondo->handle() && m_sfondo->winId() == finestra)
         return;
-    tieniBarraInCima();
+    chiediBarraInCima();
+}
+
+void X11DesktopLock::chiediBarraInCima() {
+    if (m_attesaCima.isActive())
+        return; // one raise is already due: it sees this change too
+    const qint64 trascorsi =
+        m_ultimaCima.isValid() ? m_ultimaCima.elapsed() : qint64{intervalloCimaMs};
+    if (trascorsi >= intervalloCimaMs)
+        tieniBarraInCima();
+    else
+        m_attesaCima.start(static_cast<int>(intervalloCimaMs - trascorsi));
 }
 
 // The bar goes over every other program's window, and the program's own windows (the
-// always-on-top login window or clock strip, its dialogs) over the bar, in their order.
+// always-on-top login window or clock strip, its dialogs) over the bar, in their order. Nothing
+// is restacked when no other program's window is shown above the bar.
 void X11DesktopLock::tieniBarraInCima() {
+    if (m_rilasciato || !m_barra || !m_barra->isVisible())
+        return;
     Display* d = m_connessione.display();
+    const Window barra = m_barra->internalWinId();
     QSet<Window> nostre;
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w != m_barra && w->isVisible() && w->internalWinId() != 0)
             nostre.insert(w->internalWinId());
     TrappolaErrori trappola(d);
-    XRaiseWindow(d, m_barra->internalWinId());
     Window radice = 0, padre = 0, *figli = nullptr;
     unsigned n = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &radice, &padre, &figli, &n) && figli) {
-        for (unsigned i = 0; i < n; ++i) // bottom first: their order is kept
-            if (nostre.contains(figli[i]))
-                XRaiseWindow(d, figli[i]);
+    if (!XQueryTree(d, DefaultRootWindow(d), &radice, &padre, &figli, &n))
+        return;
+    std::vector<Window> ordine(figli, figli + n); // bottom first
+    if (figli)
         XFree(figli);
+    const auto posBarra = std::find(ordine.begin(), ordine.end(), barra);
+    bool coperta = posBarra == ordine.end();
+    for (auto it = posBarra; !coperta && ++it != ordine.end();) {
+        if (nostre.contains(*it))
+            continue;
+        XWindowAttributes a{};
+        coperta = XGetWindowAttributes(d, *it, &a) && a.map_state == IsViewable &&
+                  !a.override_redirect; // menus and tooltips pass over everything
     }
+    if (!coperta)
+        return;
+    m_ultimaCima.start();
+    XRaiseWindow(d, barra);
+    for (const Window w : ordine) // their order is kept
+        if (nostre.contains(w))
+            XRaiseWindow(d, w);
     XFlush(d);
 }
 
@@ -281,6 +316,7 @@ void X11DesktopLock::rilascia() {
         return;
     m_rilasciato = true;
     m_riprovaPuntatore.stop();
+    m_attesaCima.stop();
     m_tasti->sbloccaTutto();
     // A button held at this very moment would keep the mapping: the destructor of
     // ImpostazioniServer tries again, and the next start restores it from the state file.

@@ -3,6 +3,7 @@
 #include "platform/desktop/IDesktopLock.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -63,6 +64,7 @@ private:
     void aggiornaSfondo();
     void aggiornaBarra();
     void eventoX(void* evento);
+    void chiediBarraInCima();
     void tieniBarraInCima();
 
     std::array<bool, 17> m_valori{};
@@ -74,6 +76,10 @@ private:
     QPointer<QAbstractButton> m_startbutton;
     QPointer<QMenu> m_startMenu;
     QTimer m_riprovaPuntatore; // the mapping cannot change while a button is held
+    // Another program that keeps itself on top answers every raise of the bar with one of its
+    // own: the bar goes back over it at most once per interval, never in a loop with it.
+    QElapsedTimer m_ultimaCima;
+    QTimer m_attesaCima;
     QStringList m_nonBloccati;
     bool m_rilasciato = false;
 };
