@@ -29,6 +29,7 @@ fi
 # Installation settings of the demo: the registry stores stay inside the demo folder.
 INSTALLAZIONE="$DEMO/installazione.ini"
 sed -e "s|^RegistroUtente=.*|RegistroUtente=$DEMO/registro/HKCU.reg|" \
+    -e "s|^; Moduli=.*|Moduli=$BIN/../lib/zentorival|" \
     -e "s|^RegistroMacchina=.*|RegistroMacchina=$DEMO/registro/HKLM.reg|" \
     "$RADICE/dist/installazione.ini" >"$INSTALLAZIONE"
 mkdir -p "$DEMO/registro"

@@ -32,11 +32,14 @@ for p in zentorival-explorer zentorival-archivio zentorival-manager zentorival-g
 done
 install -m 0755 "$BIN/zentorival-supervisore" "$STAGE/usr/lib/zentorival/"
 install -m 0755 "$BIN/zentorival-esegui" "$STAGE/usr/lib/zentorival/"
+# The print modules the client loads when a session first looks at the print queue.
+install -m 0644 "$BIN/../lib/zentorival/libzentorival-cups.so" \
+  "$BIN/../lib/zentorival/libzentorival-pagine.so" "$STAGE/usr/lib/zentorival/"
 install -m 0755 dist/chiosco/zentorival-sessione "$STAGE/usr/lib/zentorival/"
 install -m 0755 dist/chiosco/zentorival-chiosco-autologin "$STAGE/usr/sbin/"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note \
   "$STAGE"/usr/bin/zentorival-* "$STAGE/usr/lib/zentorival/zentorival-supervisore" \
-  "$STAGE/usr/lib/zentorival/zentorival-esegui"
+  "$STAGE/usr/lib/zentorival/zentorival-esegui" "$STAGE"/usr/lib/zentorival/libzentorival-*.so
 
 # The installation file: the shipped one, with the program folder kept out of /usr and the
 # customers' programs started under their own account.
@@ -78,7 +81,8 @@ printf '%s\n' /etc/zentorival/installazione.ini /etc/chromium/policies/managed/z
 mkdir -p "$LAVORO/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$NOME" "$NOME" >"$LAVORO/debian/control"
 ESEGUIBILI=()
-for f in "$STAGE"/usr/bin/zentorival-* "$STAGE"/usr/lib/zentorival/zentorival-{supervisore,esegui}; do
+for f in "$STAGE"/usr/bin/zentorival-* "$STAGE"/usr/lib/zentorival/zentorival-{supervisore,esegui} \
+  "$STAGE"/usr/lib/zentorival/libzentorival-*.so; do
   ESEGUIBILI+=("-e$f")
 done
 LIBRERIE="$(cd "$LAVORO" && dpkg-shlibdeps -O "${ESEGUIBILI[@]}" | sed -n 's/^shlibs:Depends=//p')"

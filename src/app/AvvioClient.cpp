@@ -22,7 +22,7 @@
 #include "platform/processes/ProcessiLinux.h"
 #include "platform/regional/IRegionalSettings.h"
 #include "platform/registry/RegistroFile.h"
-#include "platform/stampa/CodaCups.h"
+#include "platform/stampa/CodaStampaPigra.h"
 #include "platform/sysinfo/ISystemInfo.h"
 #include "platform/x11/CaratteriInAnticipo.h"
 #include "platform/x11/ConnessioneX11.h"
@@ -98,20 +98,29 @@ private:
 // question after pressing print.
 constexpr int intervalloStampe = 2000;
 
-// The session's end told to the manager link and to the prints, whose waiting jobs it cancels.
+// The session's start and end told to the manager link and to the prints: the queue is looked
+// at only while a session is open (nothing of the customers' runs at the login window, and the
+// print server's libraries stay unloaded there); what waits from before a login is cancelled
+// unasked, what still waits unpaid at its logout too.
 class NotificheConStampe final : public INotifiche {
 public:
-    NotificheConStampe(INotifiche& collegamento, StampeSessione& stampe)
-        : m_collegamento(collegamento), m_stampe(stampe) {}
+    NotificheConStampe(INotifiche& collegamento, StampeSessione& stampe, QTimer& timer)
+        : m_collegamento(collegamento), m_stampe(stampe), m_timer(timer) {}
     void NotificaConnessione(bool connesso) override {
         m_collegamento.NotificaConnessione(connesso);
-        if (!connesso)
+        if (connesso) {
+            m_stampe.login();
+            m_timer.start(intervalloStampe);
+        } else {
+            m_timer.stop();
             m_stampe.logout();
+        }
     }
 
 private:
     INotifiche& m_collegamento;
     StampeSessione& m_stampe;
+    QTimer& m_timer;
 };
 
 class ArchivioAvvio final : public IArchivioAvvio {
@@ -275,16 +284,17 @@ int avviaClient(int argc, char* argv[]) {
                                   installazione.codiceAccessoCarta);
         // The customers' prints: held on the workstation's queue until paid, looked at on the
         // window's clock; at logout what still waits is cancelled.
-        CodaCups codaStampa(installazione.codaStampa, installazione.serverStampa);
+        CodaStampaPigra codaStampa(installazione.moduliStampa, installazione.codaStampa,
+                                   installazione.serverStampa);
         StampeSessione stampe({codaStampa, archivio, statoSessione, config, messaggi, clock,
                                regionali, installazione.accountClienti,
                                config.LeggiNomeComputer().toUpper()});
-        NotificheConStampe notifiche(collegamento, stampe);
         QTimer timerStampe;
+        NotificheConStampe notifiche(collegamento, stampe, timerStampe);
         if (!installazione.codaStampa.isEmpty()) {
             QObject::connect(&timerStampe, &QTimer::timeout, &app,
                              [&stampe] { stampe.controlla(); });
-            timerStampe.start(intervalloStampe);
+            QTimer::singleShot(0, &app, [&stampe] { stampe.avvio(); });
         }
         SessioneLogin sessione(ContestoSessione{
             statoSessione, client, config, archivio, clock, regionali, messaggi, inattivita,

@@ -172,6 +172,7 @@ Installazione Installazione::carica(const QString& percorso) {
     s.accountClienti =
         ini.leggi(kStampa, QStringLiteral("AccountClienti"), s.accountClienti).trimmed();
     s.serverStampa = ini.leggi(kStampa, QStringLiteral("ServerCups"), QString()).trimmed();
+    s.moduliStampa = ini.leggi(kStampa, QStringLiteral("Moduli"), s.moduliStampa).trimmed();
     leggiArchivio(ini, percorso, s.archivio);
     return s;
 }

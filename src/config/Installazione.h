@@ -74,6 +74,9 @@ struct Installazione {
     QString codaStampa = QStringLiteral("zentorival");
     QString accountClienti = QStringLiteral("zentorival-clienti");
     QString serverStampa;
+    // The folder of the print modules (libzentorival-cups.so, libzentorival-pagine.so), loaded
+    // when a session first looks at the queue.
+    QString moduliStampa = QStringLiteral("/usr/lib/zentorival");
 
     // [Archivio]
     ImpostazioniArchivio archivio;

@@ -63,6 +63,24 @@ double StampeSessione::prezzo(const LavoroStampa& l) const {
 }
 
 void StampeSessione::controlla() {
+    esamina(m_c.sessione.stato().UtenteConnesso);
+}
+
+void StampeSessione::login() {
+    esamina(false);
+}
+
+void StampeSessione::avvio() {
+    if (m_inCorso)
+        return;
+    try {
+        rilasciaPagate();
+    } catch (const ErroreArchivio&) {
+    } catch (const ErroreStampa&) {
+    }
+}
+
+void StampeSessione::esamina(bool conCliente) {
     if (m_inCorso)
         return;
     m_inCorso = true;
@@ -84,7 +102,7 @@ void StampeSessione::controlla() {
                 if (m_c.archivio.stampaDelLavoro(m_c.postazione, l.chiave()))
                     continue;
             }
-            if (!m_c.sessione.stato().UtenteConnesso)
+            if (!conCliente)
                 m_c.coda.annulla(l);
             else
                 chiedi(l);

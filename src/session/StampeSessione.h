@@ -44,6 +44,12 @@ public:
     // failure of the archive or of the print server waits for the next call. Not re-entered
     // while its question is open.
     void controlla();
+    // At the program's start: what a stopped client charged and did not release is released
+    // (the print server is asked only when the archive holds such a row).
+    void avvio();
+    // At a login, before the customer can print: a job of the customers' account that waits
+    // from before the session is cancelled unasked, as it would have been with nobody logged in.
+    void login();
     // At logout: every job of the customers' account still waiting unpaid is cancelled.
     void logout();
 
@@ -52,6 +58,7 @@ public:
     void osserva(Osservatore o) { m_osservatore = std::move(o); }
 
 private:
+    void esamina(bool conCliente);
     void rilasciaPagate();
     void chiedi(const LavoroStampa& lavoro);
     void annullaConAvviso(const LavoroStampa& lavoro, const QString& testo);

@@ -23,6 +23,7 @@ public:
     QString coda = QStringLiteral("zentorival");
     std::map<int, Voce> lavori;
     bool guasto = false; // every call fails as an unreachable server
+    int chiamate = 0;    // calls of any kind (the real queue loads its library at the first)
     int prossimo = 100;
 
     // A job printed by `utente`: its id.
@@ -72,7 +73,8 @@ public:
     }
 
 private:
-    void controlla() const {
+    void controlla() {
+        ++chiamate;
         if (guasto)
             throw ErroreStampa("Server di stampa non raggiungibile");
     }

@@ -1,6 +1,6 @@
 #include "Banco.h"
 
-#include "platform/stampa/CodaCups.h"
+#include "platform/stampa/CodaStampaPigra.h"
 #include "session/StampeSessione.h"
 #include "support/CupsPrivato.h"
 #include "support/PdfProva.h"
@@ -17,9 +17,15 @@ const QString kClienti = QStringLiteral("zentorival-clienti");
 const QString kAttesa = kCodaAttesa;
 const QString kNegozio = kCodaNegozio;
 
+// The print modules of this build, as the installation file names them for the client.
+QString moduli() {
+    return qEnvironmentVariable("ZT_BIN_DIR") + QStringLiteral("/../lib/zentorival");
+}
+
 } // namespace
 
-// The held queue through libcups against a real CUPS server of the test's own: the jobs listed
+// The held queue through libcups (from the client's print modules) against a real CUPS server of
+// the test's own: the jobs listed
 // with their pages counted from the document, a paid job moved to the shop's printer and
 // printed once, cancellations; and the workstation's print logic over it end to end.
 class TestStampeCups : public QObject {
@@ -31,6 +37,7 @@ private slots:
     void rilascioDopoLoSpostamento();
     void sessioneAddebitaUnaVoltaEStampaUnaVolta();
     void noEAnnullamentoAlLogout();
+    void moduliAssenti();
 
 private:
     std::unique_ptr<CupsPrivato> m_cups;
@@ -54,6 +61,22 @@ void TestStampeCups::cleanup() {
     m_cups.reset();
 }
 
+// Without its modules the queue fails as a print server that cannot be reached (tried again at
+// the next look), never as a crash or an empty queue.
+void TestStampeCups::moduliAssenti() {
+    CodaStampaPigra coda(QStringLiteral("/nessuna-cartella"), kAttesa, m_cups->server());
+    QVERIFY(!coda.caricata());
+    try {
+        coda.inAttesa();
+        QFAIL("nessun errore senza moduli");
+    } catch (const ErroreStampa& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                     QStringLiteral("Modulo di stampa non caricato: ")),
+                 e.what());
+    }
+    QVERIFY(!coda.caricata());
+}
+
 void TestStampeCups::codaElencaContaRilasciaAnnulla() {
     // Straight to the shop's queue, unpaid: refused.
     QVERIFY_THROWS_EXCEPTION(
@@ -63,7 +86,7 @@ void TestStampeCups::codaElencaContaRilasciaAnnulla() {
     const int nostro = m_cups->stampa(kClienti, pdfDiProva(3), 2);
     const int altro = m_cups->stampa(QStringLiteral("operatore"), pdfDiProva(1), 1);
     const int illeggibile = m_cups->stampa(kClienti, "non è un documento\n", 1);
-    CodaCups coda(kAttesa, m_cups->server());
+    CodaStampaPigra coda(moduli(), kAttesa, m_cups->server());
     QList<LavoroStampa> lavori = coda.inAttesa();
     QCOMPARE(lavori.size(), 3);
     QCOMPARE(lavori[0].id, nostro);
@@ -102,7 +125,7 @@ void TestStampeCups::codaElencaContaRilasciaAnnulla() {
 // waits held there, and the next release only lets it go, once.
 void TestStampeCups::rilascioDopoLoSpostamento() {
     const int id = m_cups->stampa(kClienti, pdfDiProva(2), 1);
-    CodaCups coda(kAttesa, m_cups->server());
+    CodaStampaPigra coda(moduli(), kAttesa, m_cups->server());
     const QList<LavoroStampa> lavori = coda.inAttesa();
     QCOMPARE(lavori.size(), 1);
     try {
@@ -131,7 +154,7 @@ void TestStampeCups::sessioneAddebitaUnaVoltaEStampaUnaVolta() {
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     QVERIFY(b.stato.UtenteConnesso);
     b.messaggi.svuota();
-    CodaCups coda(kAttesa, m_cups->server());
+    CodaStampaPigra coda(moduli(), kAttesa, m_cups->server());
     const auto logica = [&] {
         return std::make_unique<StampeSessione>(StampeSessione::Contesto{
             coda, *b.archivio, b.statoSessione, *b.config, b.messaggi, b.clock, b.regionali,
@@ -159,7 +182,7 @@ void TestStampeCups::noEAnnullamentoAlLogout() {
         b.aggiungiUtente(QStringLiteral("mario"), QStringLiteral("pw"), 5.0, true);
     b.accedi(QStringLiteral("mario"), QStringLiteral("pw"));
     QVERIFY(b.stato.UtenteConnesso);
-    CodaCups coda(kAttesa, m_cups->server());
+    CodaStampaPigra coda(moduli(), kAttesa, m_cups->server());
     StampeSessione logica(StampeSessione::Contesto{coda, *b.archivio, b.statoSessione, *b.config,
                                                    b.messaggi, b.clock, b.regionali, kClienti,
                                                    QStringLiteral("POSTAZIONE1")});

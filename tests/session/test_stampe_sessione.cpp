@@ -81,6 +81,8 @@ private slots:
     void logoutAnnullaLeAttese();
     void lavoriDiAltriAccountIntatti();
     void senzaSessioneSiAnnulla();
+    void primaDelLoginSiAnnulla();
+    void avvioSenzaRigheNonChiedeAlServer();
     void serverDiStampaGuasto();
 };
 
@@ -204,6 +206,8 @@ void TestStampeSessione::arrestoTraAddebitoERilascio() {
 
     s.b.messaggi.svuota();
     auto riavviata = s.nuovaLogica();
+    riavviata->avvio(); // the restarted client's first look, at its login window
+    QCOMPARE(s.righe(), QStringList{"3x2 0.6 rilasciata"});
     riavviata->controlla();
     riavviata->controlla();
     QCOMPARE(s.b.messaggi.testi(), QStringList());
@@ -278,6 +282,36 @@ void TestStampeSessione::senzaSessioneSiAnnulla() {
     QCOMPARE(s.b.messaggi.testi(), QStringList());
     QCOMPARE(s.coda.lavori.at(id).annullamenti, 1);
     QCOMPARE(s.b.saldo(s.cliente), 5.0);
+}
+
+// A customer's job that waits from before the login (the queue is looked at only during
+// sessions): cancelled unasked at the login, never offered to the next customer.
+void TestStampeSessione::primaDelLoginSiAnnulla() {
+    BancoStampe s(5.0, true);
+    auto logica = s.nuovaLogica();
+    const int prima = s.coda.stampa(kClienti, 1);
+    const int altro = s.coda.stampa(QStringLiteral("operatore"), 1);
+    logica->login();
+    const int dopo = s.coda.stampa(kClienti, 1);
+    logica->controlla();
+    QCOMPARE(s.b.messaggi.testi(), QStringList{"Stampa di 1 pagine: € 0,10. Confermare?"});
+    QCOMPARE(s.coda.lavori.at(prima).annullamenti, 1);
+    QCOMPARE(s.coda.lavori.at(prima).rilasci, 0);
+    QCOMPARE(s.coda.lavori.at(dopo).rilasci, 1);
+    QCOMPARE(s.coda.lavori.at(altro).stato, FakeCodaStampa::Stato::Trattenuto);
+    QCOMPARE(s.b.saldo(s.cliente), 4.9);
+}
+
+// The start with nothing left to release does not touch the print server (whose library the
+// client would then load at its login window); an unreachable server at the start is no fault.
+void TestStampeSessione::avvioSenzaRigheNonChiedeAlServer() {
+    BancoStampe s(5.0, true);
+    auto logica = s.nuovaLogica();
+    logica->avvio();
+    QCOMPARE(s.coda.chiamate, 0);
+    s.coda.guasto = true;
+    logica->avvio();
+    QCOMPARE(s.coda.chiamate, 0);
 }
 
 // An unreachable print server: nothing asked, nothing charged; once it answers, the job is

@@ -41,6 +41,9 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     };
     sostituisci("RegistroUtente=", fileRegistroUtente().toUtf8());
     sostituisci("RegistroMacchina=", dir.filePath(QStringLiteral("HKLM.reg")).toUtf8());
+    // The print modules of the build beside the programs.
+    sostituisci("Moduli=",
+                QDir::cleanPath(cartellaBinari + QStringLiteral("/../lib/zentorival")).toUtf8());
     for (const auto& [chiave, valore] : sostituzioni)
         sostituisci(chiave, valore);
     QFile inst(fileInstallazione());

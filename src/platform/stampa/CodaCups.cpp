@@ -1,7 +1,5 @@
 #include "platform/stampa/CodaCups.h"
 
-#include "platform/stampa/PagineDocumento.h"
-
 #include <QByteArray>
 #include <QTemporaryFile>
 #include <cups/cups.h>
@@ -91,7 +89,8 @@ QString codaDaUri(const QString& uri) {
 }
 
 // The job's document, fetched into a temporary file, counted.
-std::optional<int> contaPagine(http_t* http, const QString& coda, int id) {
+std::optional<int> pagineDelLavoro(http_t* http, const QString& coda, int id,
+                                   CodaCups::ContaPagine conta) {
     QTemporaryFile file;
     if (!file.open())
         return std::nullopt;
@@ -101,13 +100,13 @@ std::optional<int> contaPagine(http_t* http, const QString& coda, int id) {
     if (!risposta || ippGetStatusCode(risposta.get()) > IPP_STATUS_OK_CONFLICTING)
         return std::nullopt;
     file.flush();
-    return pagineDocumento(file.fileName());
+    return conta(file.fileName());
 }
 
 } // namespace
 
-CodaCups::CodaCups(QString coda, QString server)
-    : m_coda(std::move(coda)), m_server(std::move(server)) {}
+CodaCups::CodaCups(QString coda, QString server, ContaPagine contaPagine)
+    : m_coda(std::move(coda)), m_server(std::move(server)), m_contaPagine(contaPagine) {}
 
 QList<LavoroStampa> CodaCups::inAttesa() {
     Http http = connetti(m_server);
@@ -176,7 +175,7 @@ QList<LavoroStampa> CodaCups::inAttesa() {
             j.coda = m_coda;
         if (j.coda != m_coda)
             continue;
-        j.pagine = contaPagine(http.get(), m_coda, j.id);
+        j.pagine = pagineDelLavoro(http.get(), m_coda, j.id, m_contaPagine);
         nostri << j;
     }
     std::sort(nostri.begin(), nostri.end(),

@@ -3,6 +3,7 @@
 #include "platform/stampa/ICodaStampa.h"
 
 #include <QString>
+#include <optional>
 
 namespace zt {
 
@@ -11,9 +12,12 @@ namespace zt {
 // documents to count their pages, moves paid jobs to the shop's printer and cancels the others.
 class CodaCups final : public ICodaStampa {
 public:
+    // Counts a document's pages (see pagineDocumento); nothing when it cannot.
+    using ContaPagine = std::optional<int> (*)(const QString& percorso);
+
     // `coda`: the held queue; `server`: "host:port" or a socket path, empty for the system's
     // (CUPS_SERVER or client.conf).
-    CodaCups(QString coda, QString server = {});
+    CodaCups(QString coda, QString server, ContaPagine contaPagine);
 
     QList<LavoroStampa> inAttesa() override;
     Rilascio rilascia(const LavoroStampa& lavoro, const QString& stampante) override;
@@ -22,6 +26,7 @@ public:
 private:
     QString m_coda;
     QString m_server;
+    ContaPagine m_contaPagine;
 };
 
 } // namespace zt
