@@ -244,7 +244,7 @@ int main(int argc, char* argv[]) {
     if (argc < 2) {
         // Only a real change of account makes "every process of this user" the customers'
         // programs; otherwise it would be the caller's own (the client, the supervisor).
-        if (clienti == chiamante || clienti == 0)
+        if (clienti == chiamante || clienti == 0 || casa.empty() || casa == "/")
             return rifiuto("non installato per l'account dei clienti");
         return ripulisci(clienti, casa);
     }
