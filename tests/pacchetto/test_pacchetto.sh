@@ -159,9 +159,8 @@ runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /bin/sh -c '
   ipcmk -S 1 >/dev/null
   ipcmk -Q >/dev/null
   exec 3>/dev/shm/zt-cliente-aperto
-  exec sleep 600 &
   echo pronto >"$HOME/.pronto"
-  wait
+  exec sleep 600
 ' sh "$CUSTODE_TMP" &
 PIANTATORE=$!
 for _ in $(seq 300); do [ -e "$CASA/.pronto" ] && break; sleep 0.1; done
