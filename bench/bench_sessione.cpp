@@ -162,6 +162,7 @@ struct Inerte final : zt::IFinestraLogin,
     void ImpostaDominiocorrente(const QString&) override {}
     void CaricaListaProgrammi() override {}
     bool TerminaProcesso(const QString&) override { return true; }
+    void RipulisciClienti() override {}
     std::optional<zt::RigaUtente> AutenticaSmartCard() override { return std::nullopt; }
     void NotificaConnessione(bool) override {}
 };

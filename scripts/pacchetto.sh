@@ -60,6 +60,12 @@ install -D -m 0644 dist/chiosco/zentorival-chiosco.desktop \
   "$STAGE/usr/share/xsessions/zentorival-chiosco.desktop"
 install -D -m 0644 dist/chiosco/xorg-chiosco.conf "$STAGE/usr/share/zentorival/xorg-chiosco.conf"
 
+# The clean home of the customers' account: zentorival-esegui lays it anew from this model at
+# every logout, once it has removed everything a customer left (docs/chiosco.md).
+MODELLO="$STAGE/usr/share/zentorival/casa-clienti"
+install -d -m 0755 "$MODELLO" "$MODELLO/Scaricati" "$MODELLO/Documenti" "$MODELLO/.config" \
+  "$MODELLO/.cache" "$MODELLO/.local" "$MODELLO/.local/share"
+
 # The polkit rule that lets the kiosk account switch the workstation off and restart it
 # through logind when the desk asks (Debian's polkitd reads rules from here).
 install -D -m 0644 dist/polkit/50-zentorival.rules \

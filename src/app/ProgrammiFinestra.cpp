@@ -33,4 +33,8 @@ bool ProgrammiFinestra::TerminaProcesso(const QString& nomeFile) {
     return m_modello.TerminaProcesso(nomeFile);
 }
 
+void ProgrammiFinestra::RipulisciClienti() {
+    m_modello.RipulisciClienti();
+}
+
 } // namespace zt

@@ -18,6 +18,7 @@ public:
 
     void CaricaListaProgrammi() override;
     bool TerminaProcesso(const QString& nomeFile) override;
+    void RipulisciClienti() override;
 
 private:
     MenuProgrammi& m_modello;

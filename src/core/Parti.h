@@ -75,6 +75,9 @@ public:
     virtual void CaricaListaProgrammi() = 0;
     // Ends every process of the user whose executable file name equals `nomeFile`.
     virtual bool TerminaProcesso(const QString& nomeFile) = 0;
+    // At every logout, after `TerminaProcesso` of each entry: ends the browser and whatever the
+    // customer's account still runs, and removes everything it left for the next customer.
+    virtual void RipulisciClienti() = 0;
 };
 
 // Reads the inserted card and finds its owner; nothing when the card is not recognised.

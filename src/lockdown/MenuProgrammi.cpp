@@ -166,4 +166,11 @@ bool MenuProgrammi::TerminaProcesso(const QString& nomeFile) {
     return m_s.processi.termina(parteNomeFile(m_s.installazione.browser)).value_or(chiuso);
 }
 
+void MenuProgrammi::RipulisciClienti() {
+    // A session without programs may still have run the browser, which writes its downloads
+    // and caches: the wipe runs whatever was started, once the browser has closed.
+    m_s.browser.chiudi();
+    m_s.processi.ripulisci();
+}
+
 } // namespace zt

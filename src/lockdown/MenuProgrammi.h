@@ -54,6 +54,7 @@ public:
     void PopupMenuitemclick(int tag);
     void AvviaChromium(bool mostraMenu);
     bool TerminaProcesso(const QString& nomeFile) override;
+    void RipulisciClienti() override;
 
     QString PercorsoDaAppPaths(const QString& nome);
     QString PercorsoCartellaWindows(const QString& percorso);

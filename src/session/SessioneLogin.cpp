@@ -423,6 +423,7 @@ void SessioneLogin::Logout(bool chiudiRiga) {
     m_avvisoCredito.fineSessione();
     for (const QString& programma : s.ProgrammiAvviati)
         m_c.programmi.TerminaProcesso(QFileInfo(programma).fileName());
+    m_c.programmi.RipulisciClienti();
     m_c.finestra.ImpostaFinestra(nullptr);
     m_c.notifiche.NotificaConnessione(false);
     if (!utentePresente)

@@ -3,6 +3,7 @@
 #include "platform/processes/IProcessi.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace zt {
@@ -14,6 +15,8 @@ public:
     QStringList terminati;
     bool avvioRiesce = true;
     std::optional<bool> esitoTermina;
+    int ripuliture = 0;
+    std::function<void()> allaRipulitura; // sees the other fakes at the moment of the wipe
 
     bool avvia(const QString& percorso) override {
         avviati << percorso;
@@ -22,6 +25,12 @@ public:
     std::optional<bool> termina(const QString& nome) override {
         terminati << nome;
         return esitoTermina;
+    }
+    std::optional<bool> ripulisci() override {
+        ++ripuliture;
+        if (allaRipulitura)
+            allaRipulitura();
+        return true;
     }
 };
 

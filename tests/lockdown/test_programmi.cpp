@@ -232,6 +232,25 @@ private slots:
         b.processi.esitoTermina = false;
         QVERIFY(!b.menu.TerminaProcesso(nome));
     }
+
+    // Every logout wipes the customers' account, whatever ran: the browser (closed first, so
+    // its files are there to be removed) or nothing at all.
+    void ripulisciClienti_data() {
+        QTest::addColumn<bool>("browserAperto");
+        QTest::newRow("niente avviato") << false;
+        QTest::newRow("browser aperto") << true;
+    }
+    void ripulisciClienti() {
+        QFETCH(bool, browserAperto);
+        Banco b;
+        b.browser.attivo = browserAperto;
+        bool browserChiusoPrima = false;
+        b.processi.allaRipulitura = [&] { browserChiusoPrima = !b.browser.attivo; };
+        b.menu.RipulisciClienti();
+        QCOMPARE(b.processi.ripuliture, 1);
+        QVERIFY(browserChiusoPrima);
+        QVERIFY(b.processi.terminati.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgrammi)

@@ -213,6 +213,22 @@ private slots:
         QCOMPARE(chiamate.readAll(), QByteArray("1:/usr/bin/gedit\n0:\n"));
     }
 
+    // The wipe after a customer calls the helper without arguments, with no program started,
+    // and returns once it has ended (its file is there at once); its failure is the outcome.
+    // Where programs run under the client's own account there is no helper to call.
+    void ripulituraSenzaProgrammi() {
+        const QString registro = m_dir.filePath(QStringLiteral("ripuliture"));
+        const QString aiuto = m_dir.filePath(QStringLiteral("ripulisci"));
+        test::scriviFile(aiuto, "#!/bin/sh\nsleep 0.2\necho \"$#:$*\" >>'" + registro.toUtf8() +
+                                    "'\n[ \"$(wc -l <'" + registro.toUtf8() + "')\" = 1 ]\n");
+        QVERIFY(QFile::setPermissions(aiuto, QFile::ReadOwner | QFile::ExeOwner));
+        ProcessiLinux processi(100, aiuto);
+        QCOMPARE(processi.ripulisci(), std::optional<bool>(true));
+        QCOMPARE(test::leggiFile(registro), QByteArray("0:\n"));
+        QCOMPARE(processi.ripulisci(), std::optional<bool>(false)); // the second one fails
+        QCOMPARE(ProcessiLinux().ripulisci(), std::nullopt);
+    }
+
     // The kiosk account is an ordinary one: without any privilege it starts a script in a
     // session of its own and ends it with its child (as root the case runs as "nobody").
     void comeAccountDelChiosco() {

@@ -38,6 +38,9 @@ done
 # On every way out: what runs under the package's accounts (made by this test's installation,
 # checked absent above) ends first, or the purge could not remove the accounts.
 pulisci() {
+  if [ -x /usr/lib/zentorival/zentorival-esegui ] && getent passwd zentorival >/dev/null; then
+    (cd / && runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui >/dev/null 2>&1) || true
+  fi
   for account in zentorival-clienti zentorival; do
     getent passwd "$account" >/dev/null && pkill -KILL -u "$account" || true
   done
@@ -107,6 +110,74 @@ kill -0 "$VITTIMA" || fallito "il processo del chiosco è stato terminato"
 kill "$VITTIMA"
 wait "$ATTESA" 2>/dev/null || true
 wait 2>/dev/null || true
+
+# What a customer leaves goes with the helper without arguments (the client's call at every
+# logout, the supervisor's after a dead client): a customer program, still running and holding
+# a file open, plants files in the home (hidden, nested, in a folder it made read-only, links to
+# the kiosk account's files), in the temporary folders and in System V shared memory. After the
+# helper nothing of it is left, the kiosk account's files are intact and the home is the
+# model again, as the next customer finds it.
+CASA=/var/lib/zentorival-clienti
+MODELLO=/usr/share/zentorival/casa-clienti
+UID_CLIENTI="$(id -u zentorival-clienti)"
+voci() { (cd "$1" && find . -mindepth 1 -printf '%y %p\n' | sort); }
+casaPulita() {
+  [ "$(stat -c '%U %a' "$CASA")" = "zentorival-clienti 700" ] || fallito "diritti della home dei clienti: $1"
+  [ "$(voci "$CASA")" = "$(voci "$MODELLO")" ] || fallito "home dei clienti diversa dal modello: $1"
+  [ -z "$(find "$CASA" -mindepth 1 \( ! -user zentorival-clienti -o -type d ! -perm 700 -o \
+    ! -type d ! -perm 600 \))" ] || fallito "diritti nella home dei clienti: $1"
+}
+ipcDelCliente() {
+  for t in shm sem msg; do
+    awk -v u="$UID_CLIENTI" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "uid") c = i; next }
+      $c == u' "/proc/sysvipc/$t"
+  done
+}
+[ -d "$MODELLO/Scaricati" ] && [ -d "$MODELLO/.config" ] || fallito "modello della home mancante"
+casaPulita "dopo l'installazione"
+runuser -u zentorival -- sh -c 'echo chiosco >/var/lib/zentorival/programma/custode'
+CUSTODE_TMP="$(runuser -u zentorival -- sh -c 'f="$(mktemp /tmp/zt-chiosco-XXXXXX)" &&
+  echo chiosco >"$f" && echo "$f"')"
+runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /bin/sh -c '
+  set -e
+  echo segreto >"$HOME/.nascosto"
+  mkdir -p "$HOME/a/b/c" "$HOME/.config/programma" "$HOME/chiusa/dentro"
+  echo segreto >"$HOME/a/b/c/file"
+  echo segreto >"$HOME/Scaricati/pagina.pdf"
+  echo segreto >"$HOME/.config/programma/impostazioni"
+  echo segreto >"$HOME/chiusa/dentro/file"
+  chmod 0500 "$HOME/chiusa/dentro" "$HOME/chiusa"
+  ln -s /var/lib/zentorival/programma/custode "$HOME/collegamento"
+  ln -s /var/lib/zentorival/programma "$HOME/cartella-collegata"
+  ln -s "$1" /tmp/zt-cliente-collegamento
+  echo segreto >/tmp/zt-cliente-file
+  mkdir -p /tmp/zt-cliente-cartella/sotto /var/tmp/zt-cliente-cartella
+  echo segreto >/tmp/zt-cliente-cartella/sotto/file
+  echo segreto >/var/tmp/zt-cliente-cartella/file
+  echo segreto >/dev/shm/zt-cliente-memoria
+  ipcmk -M 4096 >/dev/null
+  ipcmk -S 1 >/dev/null
+  ipcmk -Q >/dev/null
+  exec 3>/dev/shm/zt-cliente-aperto
+  echo pronto >"$HOME/.pronto"
+  exec sleep 600
+' sh "$CUSTODE_TMP" &
+PIANTATORE=$!
+for _ in $(seq 300); do [ -e "$CASA/.pronto" ] && break; sleep 0.1; done
+[ -e "$CASA/.pronto" ] || fallito "il programma del cliente non ha lasciato i suoi file"
+[ -n "$(ipcDelCliente)" ] || fallito "memoria condivisa del cliente non creata"
+[ -e /dev/shm/zt-cliente-aperto ] || fallito "file aperto del cliente non creato"
+runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui || fallito "pulizia non riuscita"
+wait "$PIANTATORE" 2>/dev/null || true
+pgrep -u zentorival-clienti >/dev/null && fallito "programmi del cliente rimasti dopo la pulizia"
+RIMASTO="$(find /tmp /var/tmp /dev/shm -mindepth 1 -maxdepth 1 -user zentorival-clienti)"
+[ -z "$RIMASTO" ] || fallito "file del cliente rimasti: $RIMASTO"
+[ -z "$(ipcDelCliente)" ] || fallito "IPC del cliente rimasti: $(ipcDelCliente)"
+casaPulita "dopo la pulizia"
+[ "$(cat /var/lib/zentorival/programma/custode)" = chiosco ] || fallito "file del chiosco toccato"
+[ "$(cat "$CUSTODE_TMP")" = chiosco ] || fallito "file del chiosco in /tmp toccato"
+[ -d /var/lib/zentorival/programma ] || fallito "cartella del chiosco toccata"
+rm -f "$CUSTODE_TMP" /var/lib/zentorival/programma/custode
 
 # Chromium under the customers' account: the installed starter runs it for a program of the
 # kiosk account (a test program standing in for the client, copied where that account may run

@@ -107,6 +107,7 @@ public:
         m_r(QStringLiteral("TerminaProcesso(%1)").arg(nome));
         return true;
     }
+    void RipulisciClienti() override { m_r(QStringLiteral("RipulisciClienti")); }
     std::optional<RigaUtente> AutenticaSmartCard() override {
         m_r(QStringLiteral("AutenticaSmartCard"));
         return carta;

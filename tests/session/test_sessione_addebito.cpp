@@ -333,6 +333,10 @@ void TestSessioneAddebito::utenteCancellatoDuranteLaSessione() {
     QCOMPARE(b.messaggi.testi(), QStringList{t(testi::utenteNonPiuPresente)});
     QVERIFY(b.registro.voci.contains(QStringLiteral("TerminaProcesso(gedit)")));
     QVERIFY(b.registro.voci.contains(QStringLiteral("TerminaProcesso(Calc)")));
+    // The customers' account is wiped once its programs have ended.
+    QCOMPARE(b.registro.conta(QStringLiteral("RipulisciClienti")), 1);
+    QVERIFY(b.registro.voci.indexOf(QStringLiteral("TerminaProcesso(Calc)")) <
+            b.registro.voci.indexOf(QStringLiteral("RipulisciClienti")));
     QCOMPARE(b.registro.voci.last(), QStringLiteral("NotificaConnessione(2)"));
     QVERIFY(!b.sessione_(b.clientConfig->IDSessioneCorrente)->SessioneAperta);
 }

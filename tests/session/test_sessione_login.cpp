@@ -303,6 +303,9 @@ void TestSessioneLogin::chiusuraDuranteIlLoginAspettaLaFine() {
     const qsizetype uscita = b.registro.voci.indexOf(QStringLiteral("NotificaConnessione(2)"));
     QVERIFY(carica >= 0 && carica < entrata && entrata < uscita);
     QCOMPARE(b.registro.conta(QStringLiteral("NotificaConnessione(2)")), 1);
+    // No program was started: the customers' account is wiped all the same (a page's download).
+    QCOMPARE(b.registro.conta(QStringLiteral("RipulisciClienti")), 1);
+    QVERIFY(b.registro.voci.indexOf(QStringLiteral("RipulisciClienti")) < uscita);
     QVERIFY(!b.finestra.timerAggiorna && !b.finestra.timerAddebito);
     QCOMPARE(b.messaggi.testi(),
              dalGestore ? QStringList{t(testi::chiusaDalGestore)} : QStringList{});

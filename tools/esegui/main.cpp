@@ -14,10 +14,11 @@
 //        the caller's own rights), then runs PROGRAMMA keeping descriptors 3 and 4 (the
 //        browser's DevTools pipe)
 //   zentorival-esegui --rimuovi PROFILO          removes such a profile
-//   zentorival-esegui                            ends every process of the customers' account
-//                                                and removes every such profile
+//   zentorival-esegui                            ends every process of the customers' account,
+//        removes everything it left (its home's entries, its files in /tmp, /var/tmp, /dev/shm
+//        and /dev/mqueue, its System V IPC objects) and lays its home anew from the clean
+//        model installed with the package
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pulizia.h"
+
 namespace {
 
 constexpr const char* prefissoProfilo = "zentorival-chromium-";
@@ -42,10 +45,12 @@ const char* const aiuto =
     "\n"
     "Esegue un programma del cliente, o il browser con un profilo nuovo copiato da MODELLO,\n"
     "con l'account dei clienti; --rimuovi toglie un profilo; senza argomenti termina ogni\n"
-    "programma dell'account dei clienti e ne toglie i profili.\n"
+    "programma dell'account dei clienti, ne toglie ogni file e ne rifà la cartella home.\n"
     "\n"
     "  --help     mostra questo aiuto\n"
     "  --version  mostra la versione\n";
+// The clean home of the customers' account, installed with the package (readable by all).
+constexpr const char* modelloCasa = ZT_MODELLO_CASA_CLIENTI;
 constexpr std::size_t dimensioneMassima = 16u << 20; // a profile model is a few small files
 
 int errore(const std::string& cosa) {
@@ -164,18 +169,26 @@ bool rimuoviProfilo(const std::string& profilo) {
     return ::nftw(profilo.c_str(), rimuoviVoce, 16, FTW_DEPTH | FTW_PHYS) == 0 || errno == ENOENT;
 }
 
-// Every profile left in the customers' home (a killed client's browser leaves one).
-void rimuoviProfili(const std::string& casa) {
-    DIR* d = ::opendir(casa.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> profili;
-    while (const dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, prefissoProfilo, std::strlen(prefissoProfilo)) == 0)
-            profili.push_back(casa + "/" + e->d_name);
-    ::closedir(d);
-    for (const std::string& p : profili)
-        rimuoviProfilo(p);
+// After a customer: every process of the customers' account ends, everything it left goes, its
+// home is laid anew from the model. As much as possible is removed whatever fails.
+int ripulisci(uid_t clienti, const std::string& casa) {
+    bool ok = pulizia::terminaProcessi(clienti);
+    ok = pulizia::svuotaCasa(casa, clienti) && ok;
+    for (const char* temporanea : {"/tmp", "/var/tmp", "/dev/shm", "/dev/mqueue"})
+        ok = pulizia::rimuoviDi(temporanea, clienti) && ok;
+    ok = pulizia::rimuoviIpc(clienti) && ok;
+    std::vector<Voce> modello;
+    std::size_t totale = 0;
+    const int cartella = ::open(modelloCasa, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (cartella < 0 || !leggiModello(cartella, "", modello, totale)) {
+        errore(std::string("modello della home ") + modelloCasa);
+        return 1;
+    }
+    if (!scriviProfilo(casa, modello)) {
+        errore(std::string("home ") + casa);
+        return 1;
+    }
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -231,11 +244,9 @@ int main(int argc, char* argv[]) {
     if (argc < 2) {
         // Only a real change of account makes "every process of this user" the customers'
         // programs; otherwise it would be the caller's own (the client, the supervisor).
-        if (clienti == chiamante || clienti == 0)
+        if (clienti == chiamante || clienti == 0 || casa.empty() || casa == "/")
             return rifiuto("non installato per l'account dei clienti");
-        ::kill(-1, SIGKILL); // every process of this user but this one
-        rimuoviProfili(casa);
-        return 0;
+        return ripulisci(clienti, casa);
     }
     if (std::strcmp(argv[1], "--rimuovi") == 0) {
         if (argc != 3 || !profiloAmmesso(argv[2], casa))

@@ -148,4 +148,11 @@ std::optional<bool> ProcessiLinux::termina(const QString& nome) {
     return esito;
 }
 
+std::optional<bool> ProcessiLinux::ripulisci() {
+    if (m_avvioClienti.isEmpty())
+        return std::nullopt;
+    // Waits for the helper: the next customer must not find what this one left.
+    return QProcess::execute(m_avvioClienti, {}) == 0;
+}
+
 } // namespace zt

@@ -15,7 +15,8 @@ namespace zt {
 // With `avvioClienti` (a kiosk installation's zentorival-esegui) a program starts through that
 // helper, which becomes it under the customers' account; ending a program then also calls the
 // helper without arguments, which ends every process of that account, since the client may not
-// signal them itself.
+// signal them itself. `ripulisci` calls it at every logout, whether programs were started or
+// not: it also removes every file that account left (a page's download, a program's cache).
 class ProcessiLinux final : public IProcessi {
 public:
     explicit ProcessiLinux(int grazia_ms = 3000, QString avvioClienti = {})
@@ -23,6 +24,7 @@ public:
 
     bool avvia(const QString& percorso) override;
     std::optional<bool> termina(const QString& nome) override;
+    std::optional<bool> ripulisci() override;
 
     // Processes of this account (never this one) in the session `sessione`, zombies excluded.
     static std::vector<pid_t> membri(pid_t sessione);
