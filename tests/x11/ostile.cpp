@@ -13,6 +13,7 @@
 //                                       works when a press arrived meanwhile
 //   zt_x11_ostile immagine FINESTRA     takes a picture of the window: works when it has a
 //                                       pixel that is not black
+//   zt_x11_ostile estensioni            writes the names of the extensions the server offers it
 //   zt_x11_ostile resta                 writes "pronto" and waits: ends with 0 when the server
 //                                       closes its connection
 #include <X11/Xlib.h>
@@ -173,6 +174,14 @@ int main(int argc, char** argv) {
         return grezzi(d);
     if (std::strcmp(azione, "immagine") == 0)
         return immagine(d, finestra);
+    if (std::strcmp(azione, "estensioni") == 0) {
+        int n = 0;
+        char** nomi = XListExtensions(d, &n);
+        for (int i = 0; i < n; ++i)
+            std::printf("%s\n", nomi[i]);
+        XFreeExtensionList(nomi);
+        return 0;
+    }
     if (std::strcmp(azione, "resta") == 0) {
         std::printf("pronto\n");
         std::fflush(stdout);
