@@ -198,15 +198,15 @@ private slots:
     void estensioniOfferte() {
         const Esito clienti = ostile(copiaPerIClienti(), true, {QStringLiteral("estensioni")});
         QCOMPARE(clienti.codice, 0);
-        QStringList offerte = QString::fromLatin1(clienti.uscita).split(QLatin1Char('\n'),
-                                                                         Qt::SkipEmptyParts);
+        QStringList offerte =
+            QString::fromLatin1(clienti.uscita).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         offerte.sort();
         qInfo("al cliente: %s", qPrintable(offerte.join(QLatin1Char(' '))));
         for (const QString& nome : offerte)
             QVERIFY2(nome == QLatin1String("BIG-REQUESTS") || nome == QLatin1String("XC-MISC"),
                      qPrintable(nome));
-        const Esito chiosco = ostile(qEnvironmentVariable("XAUTHORITY"), false,
-                                     {QStringLiteral("estensioni")});
+        const Esito chiosco =
+            ostile(qEnvironmentVariable("XAUTHORITY"), false, {QStringLiteral("estensioni")});
         QCOMPARE(chiosco.codice, 0);
         for (const char* nome : {"XTEST", "RECORD", "XInputExtension", "MIT-SHM"})
             QVERIFY2(chiosco.uscita.contains(QByteArray(nome) + '\n'), nome);

@@ -49,6 +49,9 @@ const char* const aiuto =
     "con l'account dei clienti; --rimuovi toglie un profilo; senza argomenti termina ogni\n"
     "programma dell'account dei clienti e ne toglie i profili.\n"
     "\n"
+    "ZENTORIVAL_XAUTH_CLIENTI: file (formato Xauthority) con l'autorizzazione per il display\n"
+    "da copiare nella casa dei clienti per il programma (XAUTHORITY).\n"
+    "\n"
     "  --help     mostra questo aiuto\n"
     "  --version  mostra la versione\n";
 constexpr std::size_t dimensioneMassima = 16u << 20; // a profile model is a few small files
