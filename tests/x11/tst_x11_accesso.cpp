@@ -345,25 +345,15 @@ int main(int argc, char** argv) {
     const QString fileServer = cartella.filePath(QStringLiteral("server.xauth"));
     scriviFileAtomico(fileServer,
                       X11AccessoClienti::voceXauthority("0", "MIT-MAGIC-COOKIE-1", cookie), 0600);
-    ServerX server({QStringLiteral("-auth"), fileServer});
-    if (!server.avviato())
-        return 2;
     const QString fileClient = cartella.filePath(QStringLiteral("chiosco.xauth"));
-    scriviFileAtomico(fileClient,
-                      X11AccessoClienti::voceXauthority(server.display().mid(1).toLatin1(),
-                                                        "MIT-MAGIC-COOKIE-1", cookie),
-                      0600);
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("XAUTHORITY", QFile::encodeName(fileClient));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int esito = 0;
-    {
-        QCoreApplication app(argc, argv);
-        TestAccessoClienti test(server.display());
-        esito = QTest::qExec(&test, argc, argv);
-    }
-    server.ferma();
-    return esito;
+    return eseguiSuServerX<TestAccessoClienti, QCoreApplication>(
+        argc, argv, {QStringLiteral("-auth"), fileServer}, [&](const QString& display) {
+            scriviFileAtomico(fileClient,
+                              X11AccessoClienti::voceXauthority(display.mid(1).toLatin1(),
+                                                                "MIT-MAGIC-COOKIE-1", cookie),
+                              0600);
+            qputenv("XAUTHORITY", QFile::encodeName(fileClient));
+        });
 }
 
 #include "tst_x11_accesso.moc"
