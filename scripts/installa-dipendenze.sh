@@ -5,7 +5,7 @@ PACCHETTI=(
   cmake ninja-build g++ ccache pkg-config clang-format-14
   qt6-base-dev qt6-tools-dev qt6-l10n-tools libqt6sql6-sqlite libqt6sql6-psql postgresql pgbouncer qt6-websockets-dev libgl-dev qt6-charts-dev libqt6opengl6-dev
   libpcsclite-dev pcscd vsmartcard-vpcd
-  libx11-dev libxss-dev libxtst-dev libfontconfig-dev
+  libx11-dev libxss-dev libxtst-dev libxext-dev libxi-dev libfontconfig-dev
   xvfb xauth xdotool x11-utils xserver-xephyr
   chromium chromium-l10n
   libbenchmark-dev sqlite3 imagemagick fonts-dejavu-core fonts-wqy-microhei poppler-utils

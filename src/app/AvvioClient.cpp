@@ -26,9 +26,11 @@
 #include "platform/sysinfo/ISystemInfo.h"
 #include "platform/x11/CaratteriInAnticipo.h"
 #include "platform/x11/ConnessioneX11.h"
+#include "platform/x11/X11AccessoClienti.h"
 #include "platform/x11/X11DesktopLock.h"
 #include "platform/x11/X11FolderWindows.h"
 #include "platform/x11/X11IdleTime.h"
+#include "session/AccessoClientiSessione.h"
 #include "session/CollegamentoGestore.h"
 #include "session/ComandiStazione.h"
 #include "session/SessioneLogin.h"
@@ -44,6 +46,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -205,6 +208,16 @@ int avviaClient(int argc, char* argv[]) {
     segnaTempo("servizi");
     X11DesktopLock winLock(x11);
     segnaTempo("blocco desktop");
+    // Customer programs (a kiosk installation's) reach the display only as untrusted clients,
+    // with an authorisation of their own per session that their starter finds through the
+    // variable; without it they cannot connect.
+    std::optional<X11AccessoClienti> accessoClienti;
+    if (!installazione.avvioClienti.isEmpty()) {
+        accessoClienti.emplace(x11,
+                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                   QStringLiteral("/zentorival-clienti.xauth"));
+        qputenv("ZENTORIVAL_XAUTH_CLIENTI", QFile::encodeName(accessoClienti->file()));
+    }
     CollegamentoGestore collegamento(config.NomeHostServer, messaggi, regionali,
                                      *impostazioni->codePage);
     // What the workstation tells a station that announces itself: the archive's name for it.
@@ -290,7 +303,17 @@ int avviaClient(int argc, char* argv[]) {
                                regionali, installazione.accountClienti,
                                config.LeggiNomeComputer().toUpper()});
         QTimer timerStampe;
-        NotificheConStampe notifiche(collegamento, stampe, timerStampe);
+        NotificheConStampe notificheConStampe(collegamento, stampe, timerStampe);
+        INotifiche& notificheSessione = installazione.codaStampa.isEmpty()
+                                            ? static_cast<INotifiche&>(collegamento)
+                                            : notificheConStampe;
+        std::optional<AccessoClientiSessione> accessoSessione;
+        if (accessoClienti) {
+            accessoSessione.emplace(notificheSessione, *accessoClienti);
+            if (!accessoSessione->apri())
+                std::fprintf(stderr, "Accesso al display per i programmi dei clienti non "
+                                     "creato: non potranno mostrare finestre\n");
+        }
         if (!installazione.codaStampa.isEmpty()) {
             QObject::connect(&timerStampe, &QTimer::timeout, &app,
                              [&stampe] { stampe.controlla(); });
@@ -299,8 +322,7 @@ int avviaClient(int argc, char* argv[]) {
         SessioneLogin sessione(ContestoSessione{
             statoSessione, client, config, archivio, clock, regionali, messaggi, inattivita,
             winLock, frmBrowserLogin, criteri, navigazione, programmi, carta,
-            installazione.codaStampa.isEmpty() ? static_cast<INotifiche&>(collegamento)
-                                               : notifiche});
+            accessoSessione ? static_cast<INotifiche&>(*accessoSessione) : notificheSessione});
         collegamento.impostaDestinatario(&sessione);
         sessione.impostaServizio(&statoServizio);
         ComandiStazione comandiStazione(

@@ -99,6 +99,26 @@ fi
 kill -0 "$VITTIMA" || fallito "il processo del chiosco è stato terminato"
 [ "$(runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /usr/bin/id -un)" = zentorival-clienti ] ||
   fallito "il programma del cliente non gira come zentorival-clienti"
+# The customers' programs get the display's authorisation the client names, as a file of the
+# customers' own in their home; a file that is not one, or one the caller cannot read, is refused.
+COOKIE="$(mktemp -d)"
+chown zentorival "$COOKIE"
+runuser -u zentorival -- xauth -q -f "$COOKIE/clienti.xauth" add :0 MIT-MAGIC-COOKIE-1 \
+  0123456789abcdef0123456789abcdef
+XA="$(runuser -u zentorival -- env ZENTORIVAL_XAUTH_CLIENTI="$COOKIE/clienti.xauth" \
+  /usr/lib/zentorival/zentorival-esegui /usr/bin/printenv XAUTHORITY)"
+[ "$XA" = /var/lib/zentorival-clienti/.zentorival-xauthority ] ||
+  fallito "XAUTHORITY del programma del cliente: $XA"
+[ "$(stat -c '%U %a' "$XA")" = "zentorival-clienti 600" ] ||
+  fallito "diritti della copia dell'autorizzazione"
+cmp -s "$XA" "$COOKIE/clienti.xauth" || fallito "copia dell'autorizzazione diversa"
+for altro in /etc/zentorival/installazione.ini /etc/shadow; do
+  if runuser -u zentorival -- env ZENTORIVAL_XAUTH_CLIENTI="$altro" \
+    /usr/lib/zentorival/zentorival-esegui /bin/true 2>/dev/null; then
+    fallito "lo starter ha accettato $altro come autorizzazione"
+  fi
+done
+rm -rf "$COOKIE"
 # The helper without arguments ends the customers' programs, not the kiosk's.
 runuser -u zentorival -- /usr/lib/zentorival/zentorival-esegui /bin/sleep 600 &
 sleep 0.5

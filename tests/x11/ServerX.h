@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <functional>
 
 namespace zt::test {
 
@@ -32,12 +33,16 @@ bool esegui(const QString& display, const QString& programma, const QStringList&
 bool xdotool(const QString& display, const QStringList& argomenti);
 
 // A test program's main on its own X server: starts Xvfb, points DISPLAY and the Qt platform at
-// it, runs the test object, stops the server. Returns the exit code.
+// it, runs the test object, stops the server. Returns the exit code. `dopoAvvio` gets the
+// display once the server runs, before the application is made.
 template <class Oggetto, class Applicazione>
-int eseguiSuServerX(int argc, char** argv, const QStringList& argomentiServer = {}) {
+int eseguiSuServerX(int argc, char** argv, const QStringList& argomentiServer = {},
+                    const std::function<void(const QString&)>& dopoAvvio = {}) {
     ServerX server(argomentiServer);
     if (!server.avviato())
         return 2;
+    if (dopoAvvio)
+        dopoAvvio(server.display());
     qputenv("DISPLAY", server.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
     int esito = 0;

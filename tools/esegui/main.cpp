@@ -18,6 +18,11 @@
 //        removes everything it left (its home's entries, its files in /tmp, /var/tmp, /dev/shm
 //        and /dev/mqueue, its System V IPC objects) and lays its home anew from the clean
 //        model installed with the package
+//
+// The programs reach the display only with the customers' own authorisation (an untrusted
+// one): ZENTORIVAL_XAUTH_CLIENTI names the caller's file holding it (Xauthority format, read
+// with the caller's own rights). The helper copies it, as a file of the customers' account
+// that only that account reads, to a fixed name in its home and points XAUTHORITY at it.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +52,17 @@ const char* const aiuto =
     "con l'account dei clienti; --rimuovi toglie un profilo; senza argomenti termina ogni\n"
     "programma dell'account dei clienti, ne toglie ogni file e ne rifà la cartella home.\n"
     "\n"
+    "ZENTORIVAL_XAUTH_CLIENTI: file (formato Xauthority) con l'autorizzazione per il display\n"
+    "da copiare nella casa dei clienti per il programma (XAUTHORITY).\n"
+    "\n"
     "  --help     mostra questo aiuto\n"
     "  --version  mostra la versione\n";
 // The clean home of the customers' account, installed with the package (readable by all).
 constexpr const char* modelloCasa = ZT_MODELLO_CASA_CLIENTI;
 constexpr std::size_t dimensioneMassima = 16u << 20; // a profile model is a few small files
+constexpr const char* variabileAutorizzazione = "ZENTORIVAL_XAUTH_CLIENTI";
+constexpr const char* nomeAutorizzazione = ".zentorival-xauthority";
+constexpr std::size_t autorizzazioneMassima = 4096; // a few entries of a few dozen bytes
 
 int errore(const std::string& cosa) {
     std::fprintf(stderr, "zentorival-esegui: %s: %s\n", cosa.c_str(), std::strerror(errno));
@@ -191,6 +202,84 @@ int ripulisci(uid_t clienti, const std::string& casa) {
     return ok ? 0 : 1;
 }
 
+// Whether `dati` is a list of Xauthority entries with MIT-MAGIC-COOKIE-1 cookies only: the
+// helper passes on an authorisation for the display, never any other file of the caller.
+bool autorizzazioneValida(const std::string& dati) {
+    std::size_t i = 0;
+    const auto campo = [&](std::string* valore) {
+        if (i + 2 > dati.size())
+            return false;
+        const std::size_t n =
+            (static_cast<unsigned char>(dati[i]) << 8) | static_cast<unsigned char>(dati[i + 1]);
+        i += 2;
+        if (i + n > dati.size())
+            return false;
+        if (valore)
+            *valore = dati.substr(i, n);
+        i += n;
+        return true;
+    };
+    if (dati.empty())
+        return false;
+    while (i < dati.size()) {
+        std::string nome;
+        std::string cookie;
+        i += 2; // family
+        if (i > dati.size() || !campo(nullptr) || !campo(nullptr) || !campo(&nome) ||
+            !campo(&cookie) || nome != "MIT-MAGIC-COOKIE-1" || cookie.size() != 16)
+            return false;
+    }
+    return true;
+}
+
+// The caller's authorisation file, read with its rights; empty when it cannot be read.
+std::string leggiAutorizzazione(const char* percorso) {
+    if (percorso[0] != '/')
+        return {};
+    const int fd = ::open(percorso, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0)
+        return {};
+    std::string dati;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) <= autorizzazioneMassima) {
+        char blocco[autorizzazioneMassima + 1];
+        ssize_t n = 0;
+        while ((n = ::read(fd, blocco, sizeof blocco)) > 0 &&
+               dati.size() + static_cast<std::size_t>(n) <= autorizzazioneMassima)
+            dati.append(blocco, static_cast<std::size_t>(n));
+        if (n != 0)
+            dati.clear();
+    }
+    ::close(fd);
+    return autorizzazioneValida(dati) ? dati : std::string();
+}
+
+// Writes the authorisation as the customers' file `casa`/.zentorival-xauthority: a new 0600
+// file (never one that exists, never through a link) renamed over the fixed name.
+bool scriviAutorizzazione(const std::string& casa, const std::string& dati, std::string& file) {
+    file = casa + "/" + nomeAutorizzazione;
+    std::string temporaneo = file + ".XXXXXX";
+    const int fd = ::mkostemp(temporaneo.data(), O_CLOEXEC); // O_CREAT | O_EXCL, 0600
+    if (fd < 0)
+        return false;
+    std::size_t scritti = 0;
+    while (scritti < dati.size()) {
+        const ssize_t n = ::write(fd, dati.data() + scritti, dati.size() - scritti);
+        if (n <= 0)
+            break;
+        scritti += static_cast<std::size_t>(n);
+    }
+    const bool ok = scritti == dati.size() && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temporaneo.c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temporaneo.c_str());
+        errno = e;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -207,6 +296,8 @@ int main(int argc, char* argv[]) {
     const uid_t clienti = ::geteuid();
     const gid_t gruppo = ::getegid();
     const bool browser = argc >= 5 && std::strcmp(argv[1], "--browser") == 0;
+    const bool esegue = argc >= 2 && std::strcmp(argv[1], "--rimuovi") != 0;
+    const char* fileAutorizzazione = ::getenv(variabileAutorizzazione);
 
     // The browser's profile model is the caller's: read with the caller's rights (the file
     // system user id may always be set to the real one), before anything else changes.
@@ -220,6 +311,16 @@ int main(int argc, char* argv[]) {
         if (!letto)
             return errore(std::string("modello del profilo ") + argv[2]);
     }
+    // Likewise the caller's authorisation for the display.
+    std::string autorizzazione;
+    if (esegue && fileAutorizzazione) {
+        ::setfsuid(chiamante);
+        autorizzazione = leggiAutorizzazione(fileAutorizzazione);
+        ::setfsuid(clienti);
+        if (autorizzazione.empty())
+            return rifiuto(std::string("autorizzazione per il display non valida: ") +
+                           fileAutorizzazione);
+    }
 
     // Every id becomes the customers' one, so the program keeps no way back to the caller's.
     if (::setresgid(gruppo, gruppo, gruppo) != 0 || ::setresuid(clienti, clienti, clienti) != 0)
@@ -230,8 +331,9 @@ int main(int argc, char* argv[]) {
     const passwd* pw = ::getpwuid(clienti);
     const std::string casa = pw && pw->pw_dir ? pw->pw_dir : "";
     // What points into the kiosk account's session (its run-time folder, its bus, its X
-    // cookie) is of no use to this account, which reaches the display as itself.
-    for (const char* variabile : {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"})
+    // cookie) is of no use to this account, which reaches the display with its own cookie.
+    for (const char* variabile :
+         {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", variabileAutorizzazione})
         ::unsetenv(variabile);
     if (pw) {
         ::setenv("HOME", pw->pw_dir, 1);
@@ -252,6 +354,12 @@ int main(int argc, char* argv[]) {
         if (argc != 3 || !profiloAmmesso(argv[2], casa))
             return rifiuto("profilo non ammesso");
         return rimuoviProfilo(argv[2]) ? 0 : errore(argv[2]);
+    }
+    if (!autorizzazione.empty()) {
+        std::string file;
+        if (casa.empty() || !scriviAutorizzazione(casa, autorizzazione, file))
+            return errore("autorizzazione per il display non scritta");
+        ::setenv("XAUTHORITY", file.c_str(), 1);
     }
     if (browser) {
         if (!profiloAmmesso(argv[3], casa))

@@ -22,7 +22,7 @@ namespace {
 
 } // namespace
 
-void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto) {
+void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto, int modo) {
     const QFileInfo info(percorso);
     const QByteArray finale = QFile::encodeName(info.absoluteFilePath());
     const QByteArray cartella = QFile::encodeName(info.absolutePath());
@@ -30,9 +30,13 @@ void scriviFileAtomico(const QString& percorso, const QByteArray& contenuto) {
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         errore(percorso, "creazione");
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+    // Keep the permissions of the file being replaced; a new file gets the usual 0644. The
+    // temporary file is 0600 (mkstemp) until then, so a secret is never readable by others.
     struct stat st {};
-    fchmod(fd, ::stat(finale.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    if (modo >= 0)
+        fchmod(fd, static_cast<mode_t>(modo));
+    else
+        fchmod(fd, ::stat(finale.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     const char* p = contenuto.constData();
     qsizetype resto = contenuto.size();
     while (resto > 0) {
