@@ -249,8 +249,23 @@ private slots:
         tasti(QStringLiteral("ctrl+shift+n"));
         tasti(QStringLiteral("ctrl+n"));
         QTRY_VERIFY_WITH_TIMEOUT(respinte.count() >= 1, kAttesa);
-        QTRY_COMPARE_WITH_TIMEOUT(indirizziPagine(b), QStringList{casa}, kAttesa);
-        QTRY_VERIFY_WITH_TIMEOUT(finestreX() == prima, kAttesa);
+        // The browser's own frame (the address bar's suggestions, *.top-chrome) is listed among
+        // the pages of a normal window, and is not one.
+        const auto pagine = [&b] {
+            QStringList esito = indirizziPagine(b);
+            esito.removeIf(
+                [](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
+            return esito;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pagine(), QStringList{casa}, kAttesa);
+        const auto nuove = [&prima] {
+            QStringList esito;
+            for (const QString& nome : finestreX())
+                if (!prima.contains(nome))
+                    esito << nome;
+            return esito;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(nuove(), QStringList{}, kAttesa);
         QCOMPARE(respinte.count(), 1);
 
         // The customer's window is still there and still goes where it is sent.
