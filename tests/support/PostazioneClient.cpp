@@ -41,6 +41,9 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     };
     sostituisci("RegistroUtente=", fileRegistroUtente().toUtf8());
     sostituisci("RegistroMacchina=", dir.filePath(QStringLiteral("HKLM.reg")).toUtf8());
+    // The package's policy file read where an installed workstation has it, so the start shows
+    // no notice of policies not in force (a test that wants one sets another path).
+    sostituisci("PoliticheBrowser=", QByteArrayLiteral(ZT_DIST_DIR "/chromium/zentorival.json"));
     for (const auto& [chiave, valore] : sostituzioni)
         sostituisci(chiave, valore);
     QFile inst(fileInstallazione());
