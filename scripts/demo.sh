@@ -51,15 +51,35 @@ Demo di Zentorival Explorer
 EOF
 
 PIDS=()
+POLITICHE_DEMO=""
 ferma() {
   local i
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
     kill "${PIDS[$i]}" 2>/dev/null || true
     wait "${PIDS[$i]}" 2>/dev/null || true
   done
+  # Chromium's managed policies apply to every Chromium of the machine: they go with the demo.
+  if [ -n "$POLITICHE_DEMO" ]; then
+    rm -f "$POLITICHE_DEMO"
+  fi
 }
 trap ferma EXIT
 trap 'exit 130' INT TERM
+
+# Chromium's managed policies of the package (no file choosers, no file: pages, no browser
+# pages...), installed for the demo's run under a name of their own where Chromium reads them,
+# and removed when it ends (Ctrl+C included). The folder belongs to root: run as another user
+# the demo cannot install them, and the client says at start that they are not in force.
+CARTELLA_POLITICHE=/etc/chromium/policies/managed
+if mkdir -p "$CARTELLA_POLITICHE" 2>/dev/null && [ -w "$CARTELLA_POLITICHE" ]; then
+  POLITICHE_DEMO="$CARTELLA_POLITICHE/zentorival-demo.json"
+  install -m 644 "$RADICE/dist/chromium/zentorival.json" "$POLITICHE_DEMO"
+  sed -i "s|^PoliticheBrowser=.*|PoliticheBrowser=$POLITICHE_DEMO|" "$INSTALLAZIONE"
+  echo "Politiche di Chromium della demo: $POLITICHE_DEMO (tolte alla fine)."
+else
+  echo "Le politiche di Chromium non si possono installare in $CARTELLA_POLITICHE senza essere" \
+    "root: Chromium gira senza, e il client lo dice all'avvio." >&2
+fi
 
 # The demo's own small site on http://127.0.0.1:8080/, the home page of the demo archive, with
 # the favourites "Notizie" and "Orari" and a page of another domain (http://localhost:8080/...),

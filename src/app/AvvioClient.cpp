@@ -13,6 +13,7 @@
 #include "lockdown/CriteriWindows.h"
 #include "lockdown/MenuProgrammi.h"
 #include "platform/chromium/ChromiumBrowser.h"
+#include "platform/chromium/PoliticheChromium.h"
 #include "platform/chromium/ProfiloChromium.h"
 #include "platform/clock/IClock.h"
 #include "platform/network/IVicinatoRete.h"
@@ -345,6 +346,14 @@ int avviaClient(int argc, char* argv[]) {
             sessione.applicaGiornale();
             frmBrowserLogin.show();
             segnaTempo("show");
+            // Without the package's managed policies Chromium lets the customer reach the
+            // workstation's files (file choosers, file: pages): the operator is told on screen,
+            // in the log and at the desk; the workstation stays usable.
+            collegamento.impostaAvvertenza(politicheChromium::controlla(
+                installazione.politicheBrowser, messaggi, [](const QString& riga) {
+                    std::fprintf(stderr, "zentorival-explorer: %s\n", qPrintable(riga));
+                    std::fflush(stderr);
+                }));
             // What the start-up allocated and freed goes back to the system once the checks
             // made after the show are done: the login window then waits with the least memory.
             QTimer::singleShot(IconaStile::ritardoConferma + 1000, &app, [] { malloc_trim(0); });

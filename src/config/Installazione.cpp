@@ -165,6 +165,8 @@ Installazione Installazione::carica(const QString& percorso) {
         ini.leggi(kPiatt, QStringLiteral("LinguaPredefinita"), s.linguaPredefinita);
     s.browserVersioneMinima =
         leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
+    s.politicheBrowser =
+        ini.leggi(kPiatt, QStringLiteral("PoliticheBrowser"), s.politicheBrowser).trimmed();
     if (ini.contiene(kPiatt, QStringLiteral("FileManager")))
         s.fileManager = lista(ini.leggi(kPiatt, QStringLiteral("FileManager")));
     const QString kStampa = QStringLiteral("Stampa");

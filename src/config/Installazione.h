@@ -63,6 +63,8 @@ struct Installazione {
     // (a code of zt::lingueCliente(): it, en, fr, es, de, ro, ar, zh_CN).
     QString linguaPredefinita = QStringLiteral("it");
     int browserVersioneMinima = 100;
+    // The managed policies' file that keeps the customer inside the browser, checked at start.
+    QString politicheBrowser = QStringLiteral("/etc/chromium/policies/managed/zentorival.json");
     QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
                                QStringLiteral("pcmanfm"),  QStringLiteral("caja"),
                                QStringLiteral("nemo"),     QStringLiteral("dolphin")};

@@ -22,9 +22,12 @@ constexpr qint32 tipoRiavvia = 107;
 constexpr qint32 tipoProva = 108;
 constexpr qint32 tipoConferma = 109;
 constexpr qint32 tipoFirmato = 110;
+constexpr qint32 tipoAvvertenza = 111;
 
 // Longest name, version or address kept from a workstation's identity.
 constexpr qsizetype massimoIdentita = 64;
+// Longest warning a workstation gives of itself.
+constexpr qsizetype massimoAvvertenza = 200;
 // Longest time a text stays on the customer's screen.
 constexpr qint32 massimoSecondi = 3600;
 
@@ -75,6 +78,7 @@ struct Tipo {
     qint32 operator()(const Prova&) const { return tipoProva; }
     qint32 operator()(const Conferma&) const { return tipoConferma; }
     qint32 operator()(const Firmato&) const { return tipoFirmato; }
+    qint32 operator()(const Avvertenza&) const { return tipoAvvertenza; }
 };
 
 QString esa(const QByteArray& byte) {
@@ -117,6 +121,9 @@ struct Campi {
     }
     QStringList operator()(const Servizio& m) const {
         return {riga(nomeStato, m.fuoriServizio ? QStringLiteral("1") : QStringLiteral("0"))};
+    }
+    QStringList operator()(const Avvertenza& m) const {
+        return {riga(nomeTesto, testoSuUnaRiga(m.testo, massimoAvvertenza))};
     }
     template <typename T> QStringList operator()(const T&) const { return {}; }
 };
@@ -228,6 +235,12 @@ std::optional<Messaggio> leggiNuovo(qint32 tipo, const QStringList& righe) {
             return std::nullopt;
         return Servizio{*stato};
     }
+    case tipoAvvertenza: {
+        const auto testo = valore(righe, nomeTesto);
+        if (!testo)
+            return std::nullopt;
+        return Avvertenza{testo->left(massimoAvvertenza)};
+    }
     case tipoSpegni:
         return Spegnimento{false};
     case tipoRiavvia:
@@ -290,6 +303,8 @@ QList<QStringView> righeRichieste(qint32 tipo) {
         return {nomeTesto, nomeSecondi};
     case tipoServizio:
         return {nomeStato};
+    case tipoAvvertenza:
+        return {nomeTesto};
     case tipoProva:
         return {nomeRisposta, nomeSfida};
     case tipoConferma:

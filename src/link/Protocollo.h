@@ -119,9 +119,17 @@ struct Firmato {
     bool operator==(const Firmato&) const = default;
 };
 
-using Messaggio =
-    std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo, Presentazione, Identita,
-                 Verifica, Presente, Avviso, Servizio, Spegnimento, Prova, Conferma, Firmato>;
+// Workstation to station, after its Identita: something the operator must know of the
+// workstation's own state, shown on its row at the desk (TipoMessaggio=111, "Testo"; an empty
+// text: nothing to tell any more). Older stations ignore the type.
+struct Avvertenza {
+    QString testo;
+    bool operator==(const Avvertenza&) const = default;
+};
+
+using Messaggio = std::variant<Login, Logout, ChiusuraSessione, Credito, AltroTipo, Presentazione,
+                               Identita, Verifica, Presente, Avviso, Servizio, Spegnimento, Prova,
+                               Conferma, Firmato, Avvertenza>;
 
 // What one received request says.
 struct Lettura {

@@ -263,6 +263,16 @@ void CollegamentoGestore::presentati() {
                           : QString();
     invia(collegamento::Identita{m_identita.computer, m_identita.versione, mac,
                                  m_stazione && m_stazione->fuoriServizio()});
+    if (!m_avvertenza.isEmpty())
+        invia(collegamento::Avvertenza{m_avvertenza});
+}
+
+void CollegamentoGestore::impostaAvvertenza(QString testo) {
+    if (testo == m_avvertenza)
+        return;
+    m_avvertenza = std::move(testo);
+    if (m_presentata)
+        invia(collegamento::Avvertenza{m_avvertenza});
 }
 
 void CollegamentoGestore::invia(const collegamento::Messaggio& messaggio) {

@@ -63,6 +63,9 @@ public:
     void impostaIdentita(Identificazione identita) { m_identita = std::move(identita); }
     // Who acts on the newer commands (message, out of service, switching off); may be null.
     void impostaStazione(IComandiStazione* stazione) { m_stazione = stazione; }
+    // What this workstation warns the station of its own state (its browser's policies not in
+    // force), told after its identity to every station that announces itself; empty: nothing.
+    void impostaAvvertenza(QString testo);
     // Whether the station on the other end has announced itself on this connection.
     bool stazionePresentata() const { return m_presentata; }
     // The shop key (ChiaveNegozio); empty: no proofs, the older behaviour exactly.
@@ -112,6 +115,7 @@ private:
     IComandiGestore* m_destinatario = nullptr;
     IComandiStazione* m_stazione = nullptr;
     Identificazione m_identita;
+    QString m_avvertenza;
     bool m_presentata = false; // the station announced itself on this connection
     QTcpSocket* m_socket = nullptr;
     QTimer* m_timer = nullptr;

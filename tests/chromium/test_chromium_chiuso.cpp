@@ -1,7 +1,8 @@
 // Under a real X server, a customer with the address bar tries every way out of the browser that
 // a kiosk must keep shut: the workstation's files, the browser's own pages, the page source,
-// developer tools and file choosers. Chromium runs with the program's managed policies,
-// installed for the test where Chromium reads them and removed afterwards.
+// developer tools, file choosers and new normal windows. Chromium runs with the program's managed
+// policies, installed for the test where Chromium reads them and removed afterwards; once without
+// them, to show that they are what shuts the file choosers.
 #include "browsing/Ambiente.h"
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -200,6 +202,116 @@ private slots:
         const QString profilo = b.cartellaProfilo();
         QVERIFY(b.chiudi());
         QVERIFY(!QFileInfo::exists(profilo));
+    }
+
+    void nessunaFinestraNormale_data() {
+        QTest::addColumn<bool>("barraIndirizzi");
+        QTest::newRow("finestra senza barre") << false;
+        QTest::newRow("finestra con la barra degli indirizzi") << true;
+    }
+
+    // Ctrl+N would open a normal window, with the toolbar, the menu and the settings, beside
+    // the window the program made; Ctrl+Shift+N an incognito one. Neither stays, and the
+    // customer's window goes on.
+    void nessunaFinestraNormale() {
+        QFETCH(bool, barraIndirizzi);
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        sito.pagina(QStringLiteral("/"),
+                    "<html><head><title>Casa</title></head><body><h1>Casa</h1></body></html>");
+        sito.pagina(QStringLiteral("/dopo"),
+                    "<html><head><title>Dopo</title></head><body>dopo</body></html>");
+        const QString casa = sito.url(QStringLiteral("/"));
+        const QString dopo = sito.url(QStringLiteral("/dopo"));
+
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = casa;
+        amb.stato.VisualizzaMenuIEUtente = barraIndirizzi;
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        QSignalSpy respinte(&b, &ChromiumBrowser::finestraRespinta);
+        const qint64 id = apri(b, barraIndirizzi, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+        const QString titolo =
+            barraIndirizzi ? QStringLiteral("Casa - Chromium") : QStringLiteral("Casa");
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(titolo), kAttesa);
+        g_finestraTasti =
+            esegui(QStringLiteral("xdotool"), {"search", "--name", '^' + titolo + '$'})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .value(0);
+        QVERIFY(!g_finestraTasti.isEmpty());
+        const QStringList prima = finestreX();
+
+        // Incognito is not available at all; the new window is closed as soon as it is seen.
+        tasti(QStringLiteral("ctrl+shift+n"));
+        tasti(QStringLiteral("ctrl+n"));
+        QTRY_VERIFY_WITH_TIMEOUT(respinte.count() >= 1, kAttesa);
+        // The browser's own frame (the address bar's suggestions, *.top-chrome) is listed among
+        // the pages of a normal window, and is not one.
+        const auto pagine = [&b] {
+            QStringList esito = indirizziPagine(b);
+            esito.removeIf(
+                [](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
+            return esito;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(pagine(), QStringList{casa}, kAttesa);
+        const auto nuove = [&prima] {
+            QStringList esito;
+            for (const QString& nome : finestreX())
+                if (!prima.contains(nome))
+                    esito << nome;
+            return esito;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(nuove(), QStringList{}, kAttesa);
+        QCOMPARE(respinte.count(), 1);
+
+        // The customer's window is still there and still goes where it is sent.
+        try {
+            valuta(b, id, QStringLiteral("location.assign('%1'), true").arg(dopo));
+        } catch (const ErroreBrowser&) {
+            // the page went while the script answered
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, dopo), kAttesa);
+        QVERIFY(amb.stato.SessionLog.contains(dopo));
+        QCOMPARE(b.finestre(), QList<qint64>{id});
+        QVERIFY(b.chiudi());
+    }
+
+    // The check of the test above can fail: without the managed policies the same Chromium
+    // opens a file chooser on the workstation's disk for Ctrl+O. So the policies, and nothing
+    // else, are what keep it shut.
+    void senzaPoliticheCtrlOApreUnSelettore() {
+        QVERIFY(QFile::remove(m_politica));
+        const auto rimetti = qScopeGuard([this] {
+            QFile::copy(QStringLiteral(ZT_DIST_DIR "/chromium/zentorival.json"), m_politica);
+        });
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        sito.pagina(QStringLiteral("/"),
+                    "<html><head><title>Casa</title></head><body><h1>Casa</h1></body></html>");
+        const QString casa = sito.url(QStringLiteral("/"));
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = casa;
+        amb.stato.VisualizzaMenuIEUtente = true;
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        const qint64 id = apri(b, true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("Casa - Chromium")), kAttesa);
+        g_finestraTasti = esegui(QStringLiteral("xdotool"), {"search", "--name", "Casa - Chromium"})
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                              .value(0);
+        QVERIFY(!g_finestraTasti.isEmpty());
+        QCOMPARE(finestreDiUscita(), QStringList{});
+        tasti(QStringLiteral("ctrl+o"));
+        QTRY_VERIFY_WITH_TIMEOUT(!finestreDiUscita().isEmpty(), kAttesa);
+        QVERIFY(b.chiudi());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "finti/FakeSystemInfo.h"
 #include "gestore/postazioni/AvvisiSessioni.h"
 #include "gestore/postazioni/AzioniPostazioni.h"
+#include "gestore/postazioni/ModelloPostazioni.h"
 #include "gestore/postazioni/NomiComputer.h"
 #include "gestore/postazioni/RegistroPostazioni.h"
 #include "link/Protocollo.h"
@@ -78,6 +79,7 @@ private slots:
     void cleanup();
     void postazioneNuovaSiPresenta();
     void postazioneVecchiaRiceveSoloLaPresentazione();
+    void avvertenzaDellaPostazioneSullaRiga();
     void postazioneMutaDiventaDisconnessa();
     void stessoComputerRiprendeLaRiga();
     void rimozioneSoloDelleDisconnesse();
@@ -160,6 +162,53 @@ void TestPresentazione::postazioneVecchiaRiceveSoloLaPresentazione() {
     QCOMPARE(vecchia.readAll(), QByteArray());
     QCOMPARE(prima().stato, zt::Postazione::Stato::Occupata);
     QCOMPARE(vecchia.state(), QAbstractSocket::ConnectedState);
+}
+
+// A workstation whose browser policies are not in force says so after its identity: the desk
+// shows it beside the state, on every new connection, until the workstation takes it back. The
+// identity's own bytes are those of before, and the warning is a message of its own.
+void TestPresentazione::avvertenzaDellaPostazioneSullaRiga() {
+    const QString avvertenza = QStringLiteral("Politiche di Chromium non in vigore");
+    auto p = std::make_unique<Client>();
+    p->link = std::make_unique<CollegamentoGestore>(QStringLiteral("127.0.0.1"), m_messaggi,
+                                                    m_regionali, m_codePage, m_registro->porta());
+    p->link->impostaStazione(&p->stazione);
+    p->link->impostaIdentita({QStringLiteral("PC09"), QStringLiteral("3.1.0"), &p->scheda});
+    p->link->impostaAvvertenza(avvertenza);
+    p->link->impostaIntervalloRiconnessione(200);
+    p->link->apri();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_registro->postazioni().isEmpty() && prima().presentata &&
+                                 prima().avvertenza == avvertenza,
+                             attesa);
+    QCOMPARE(ModelloPostazioni::testoStato(prima()),
+             QString::fromUtf8("Libera – Politiche di Chromium non in vigore"));
+    p->link->impostaAvvertenza({});
+    QTRY_COMPARE_WITH_TIMEOUT(prima().avvertenza, QString(), attesa);
+    QCOMPARE(ModelloPostazioni::testoStato(prima()), QStringLiteral("Libera"));
+
+    // What a station reads after its announcement: the identity exactly as before, then the
+    // warning, a type an older station does not know (and so ignores).
+    QTcpServer stazione;
+    QVERIFY(stazione.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    FakeSchedaRete scheda;
+    CollegamentoGestore link(QStringLiteral("127.0.0.1"), m_messaggi, m_regionali, m_codePage,
+                             stazione.serverPort());
+    link.impostaIdentita({QStringLiteral("PC09"), QStringLiteral("3.1.0"), &scheda});
+    link.impostaAvvertenza(avvertenza);
+    link.apri();
+    QVERIFY(stazione.waitForNewConnection(attesa));
+    QTcpSocket* s = stazione.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(link.connesso(), attesa);
+    s->write(presentazione);
+    QVERIFY(riceve(*s, "TipoMessaggio=101\r\nComputer=PC09\r\nVersione=3.1.0\r\n"
+                       "MAC=52:54:00:12:34:56\r\nFuoriServizio=0\r\n"
+                       "TipoMessaggio=111\r\nTesto=Politiche di Chromium non in vigore\r\n"));
+    const auto letta = collegamento::leggiRichiesta(
+        {QStringLiteral("TipoMessaggio=111"), QStringLiteral("Testo=") + avvertenza},
+        QLatin1Char(','));
+    QVERIFY(letta.messaggio &&
+            *letta.messaggio == collegamento::Messaggio{collegamento::Avvertenza{avvertenza}});
+    QVERIFY(m_messaggi.voci.empty());
 }
 
 // A workstation that answers stays; one that has introduced itself and then says nothing for
@@ -441,6 +490,7 @@ void TestPresentazione::gestoreVecchioVedeIByteDiOggi() {
     link.impostaDestinatario(&comandi);
     link.impostaStazione(&stazione);
     link.impostaIdentita({QStringLiteral("PC08"), QStringLiteral("3.1.0"), &scheda});
+    link.impostaAvvertenza(QStringLiteral("Politiche di Chromium non in vigore"));
     link.apri();
     QVERIFY(vecchio.waitForNewConnection(attesa));
     QTcpSocket* s = vecchio.nextPendingConnection();

@@ -55,6 +55,9 @@ QString descrivi(const Lettura& l) {
                 .arg(f.contatore)
                 .arg(QString::fromLatin1(f.contenuto), esa(f.firma));
         }
+        QString operator()(const Avvertenza& a) const {
+            return QStringLiteral("avvertenza ") + a.testo;
+        }
         static QString esa(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
     };
     return std::visit(Descrizione{}, *l.messaggio);
@@ -191,8 +194,15 @@ void TestProtocollo::lettura_data() {
     QTest::newRow("firmato senza firma")
         << QStringList{"TipoMessaggio=110", "Contatore=1", "Contenuto=VGlwb01lc3NhZ2dpbz0zDQo="}
         << virgola << u8("ignorata");
+    QTest::newRow("avvertenza") << QStringList{"TipoMessaggio=111",
+                                               "Testo=Politiche di Chromium non in vigore"}
+                                << virgola << u8("avvertenza Politiche di Chromium non in vigore");
+    QTest::newRow("avvertenza tolta")
+        << QStringList{"TipoMessaggio=111", "Testo="} << virgola << u8("avvertenza ");
+    QTest::newRow("avvertenza senza testo")
+        << QStringList{"TipoMessaggio=111"} << virgola << u8("ignorata");
     QTest::newRow("tipo sconosciuto oltre i nuovi")
-        << QStringList{"TipoMessaggio=111"} << virgola << u8("tipo 111");
+        << QStringList{"TipoMessaggio=112"} << virgola << u8("tipo 112");
     QTest::newRow("conta solo il primo tipo")
         << QStringList{"TipoMessaggio=3", "TipoMessaggio=6", "Valore=1"} << virgola
         << u8("chiusura");
@@ -256,6 +266,10 @@ void TestProtocollo::scritturaERitorno_data() {
     QTest::newRow("in servizio") << Messaggio{Servizio{false}} << virgola
                                  << QByteArray("TipoMessaggio=105\r\nStato=0\r\n")
                                  << Messaggio{Servizio{false}};
+    QTest::newRow("avvertenza su più righe diventa una")
+        << Messaggio{Avvertenza{u8("Politiche di Chromium\nnon in vigore")}} << virgola
+        << QByteArray("TipoMessaggio=111\r\nTesto=Politiche di Chromium non in vigore\r\n")
+        << Messaggio{Avvertenza{u8("Politiche di Chromium non in vigore")}};
     QTest::newRow("spegni") << Messaggio{Spegnimento{false}} << virgola
                             << QByteArray("TipoMessaggio=106\r\n") << Messaggio{Spegnimento{}};
     QTest::newRow("riavvia") << Messaggio{Spegnimento{true}} << virgola

@@ -44,6 +44,9 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     // The print modules of the build beside the programs.
     sostituisci("Moduli=",
                 QDir::cleanPath(cartellaBinari + QStringLiteral("/../lib/zentorival")).toUtf8());
+    // The package's policy file read where an installed workstation has it, so the start shows
+    // no notice of policies not in force (a test that wants one sets another path).
+    sostituisci("PoliticheBrowser=", QByteArrayLiteral(ZT_DIST_DIR "/chromium/zentorival.json"));
     for (const auto& [chiave, valore] : sostituzioni)
         sostituisci(chiave, valore);
     QFile inst(fileInstallazione());

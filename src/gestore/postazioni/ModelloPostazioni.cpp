@@ -57,15 +57,21 @@ QString ModelloPostazioni::testoStato(const Postazione& p) {
     // Whatever it says of itself: nothing from it counts until it proves the shop key.
     if (p.nonVerificata && p.stato != Postazione::Stato::Disconnessa)
         return QStringLiteral("Non verificata");
+    QString stato;
     switch (p.stato) {
     case Postazione::Stato::Libera:
-        return p.fuoriServizio ? QStringLiteral("Fuori servizio") : QStringLiteral("Libera");
+        stato = p.fuoriServizio ? QStringLiteral("Fuori servizio") : QStringLiteral("Libera");
+        break;
     case Postazione::Stato::Occupata:
-        return QStringLiteral("Occupata");
+        stato = QStringLiteral("Occupata");
+        break;
     case Postazione::Stato::Disconnessa:
         return QStringLiteral("Disconnessa");
     }
-    return {};
+    // What the workstation warns of itself stays beside its state while it is connected.
+    if (!p.avvertenza.isEmpty())
+        stato += QStringLiteral(" – ") + p.avvertenza;
+    return stato;
 }
 
 QString ModelloPostazioni::testo(int riga, int colonna) const {

@@ -279,6 +279,14 @@ void RegistroPostazioni::esegui(Collegamento& c, const collegamento::Lettura& le
         identita(c, *chi);
         return;
     }
+    if (const auto* avvertenza = lettura.messaggio
+                                     ? std::get_if<collegamento::Avvertenza>(&*lettura.messaggio)
+                                     : nullptr;
+        avvertenza && c.presentata) {
+        p.avvertenza = avvertenza->testo;
+        cambiata(numero);
+        return;
+    }
     const bool accesso =
         lettura.messaggio && std::holds_alternative<collegamento::Login>(*lettura.messaggio);
     const bool uscita =
@@ -351,6 +359,7 @@ void RegistroPostazioni::identita(Collegamento& c, const collegamento::Identita&
     p.versione = chi.versione;
     p.mac = chi.mac;
     p.fuoriServizio = chi.fuoriServizio;
+    p.avvertenza.clear(); // a warning still true follows the identity
     if (p.stato != Postazione::Stato::Occupata)
         cercaCliente(c.numero);
     cambiata(c.numero);

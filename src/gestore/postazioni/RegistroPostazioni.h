@@ -42,6 +42,9 @@ struct Postazione {
     QString versione; // of its program
     QString mac;      // of its network card, for waking it
     bool fuoriServizio = false;
+    // What the workstation warns of its own state (its browser's policies not in force);
+    // empty: nothing. Told again after every identity.
+    QString avvertenza;
     // At a station with the shop key: this connection has not proved the key (yet). It is shown
     // apart, its notices are not believed and it is sent nothing.
     bool nonVerificata = false;

@@ -22,6 +22,7 @@ ChromiumBrowser::ChromiumBrowser(OpzioniChromium opzioni, IMessaggi& messaggi, Q
       m_monitor(messaggi, m_avvio.opzioni().monitor, m_avvio.opzioni().pagineBrowserAmmesse) {
     connect(&m_monitor, &MonitorPagine::indirizzoRespinto, this,
             &ChromiumBrowser::indirizzoRespinto);
+    connect(&m_monitor, &MonitorPagine::finestraRespinta, this, &ChromiumBrowser::finestraRespinta);
     connect(&m_avvio, &AvvioChromium::terminato, this, [this] {
         dimentica();
         emit browserTerminato();
@@ -157,15 +158,15 @@ void ChromiumBrowser::creaFinestra(bool senzaMenu, FinestraPronta poi) {
 
 void ChromiumBrowser::prossimaFinestra() {
     // One window at a time: an app-mode window is known only as the next new page.
-    m_finestraInCorso = !m_codaFinestre.empty();
-    if (!m_finestraInCorso)
+    m_finestraInCorso = !m_codaFinestre.empty() && inEsecuzione();
+    // Until it is registered, a page in a window nobody knows is the one being made.
+    m_monitor.impostaFinestraInCorso(m_finestraInCorso);
+    if (m_codaFinestre.empty())
         return;
     const auto passo = std::move(m_codaFinestre.front());
     m_codaFinestre.pop_front();
-    if (!inEsecuzione()) {
-        m_finestraInCorso = false;
+    if (!m_finestraInCorso)
         return;
-    }
     passo();
 }
 

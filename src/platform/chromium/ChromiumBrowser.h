@@ -53,6 +53,8 @@ signals:
     // A page reached a forbidden address (a file, a browser page) and is being sent back or
     // closed.
     void indirizzoRespinto(const QString& url);
+    // A window the program did not make (Ctrl+N, a menu's new window) was closed.
+    void finestraRespinta();
 
 private:
     using Pronto = std::function<void(bool pronto)>;

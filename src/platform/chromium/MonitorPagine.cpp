@@ -74,6 +74,7 @@ void MonitorPagine::dimentica() {
     // Whatever waited on the old browser is dropped: it will not answer any more.
     ++m_generazione;
     m_attesaNuovaPagina = {};
+    m_finestraInCorso = false;
     m_targetDiSessione.clear();
     m_pagine.clear();
     m_finestre.clear();
@@ -152,8 +153,11 @@ void MonitorPagine::suCollegamento(const QJsonObject& p, const QString& sessione
         return;
     }
     m_pagine[target].sessione = sessione;
-    if (info.value(s("openerId")).toString().isEmpty())
+    if (info.value(s("openerId")).toString().isEmpty()) {
+        if (!m_finestraInCorso && !m_attesaNuovaPagina)
+            controllaFinestra(target);
         return riprendiPagina(info, sessione, inAttesa);
+    }
     gestisciPopup(info, sessione, inAttesa);
 }
 
@@ -245,6 +249,22 @@ void MonitorPagine::suRichiestaSospesa(const QJsonObject& p, const QString& sess
 void MonitorPagine::chiudiTarget(const QString& target) {
     if (collegato() && m_pagine.contains(target))
         m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+}
+
+void MonitorPagine::controllaFinestra(const QString& target) {
+    // A page that no page opened and that the program did not ask for: a new tab of a window
+    // the customer has (kept), or a new window (Ctrl+N from any window, the app menu's new
+    // window), which would have a toolbar and the browser's settings: closed.
+    const quint64 generazione = m_generazione;
+    m_canale->invia(s("Browser.getWindowForTarget"), {{s("targetId"), target}}, {},
+                    [this, target, generazione](const QJsonObject& r, const QString& errore) {
+                        if (generazione != m_generazione || !errore.isEmpty() || !collegato())
+                            return;
+                        if (m_finestre.contains(r.value(s("windowId")).toInteger()))
+                            return;
+                        emit finestraRespinta();
+                        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+                    });
 }
 
 void MonitorPagine::respingi(const QString& target, const QString& url) {

@@ -45,6 +45,9 @@ public:
     // second start); an empty target when none came within `attesaMs`.
     void attendiNuovaPagina(TargetPronto poi, int attesaMs);
     void aggiungiFinestra(qint64 finestra, const QString& target, bool senzaMenu);
+    // While the program makes a window of its own, a page in a window it does not know yet is
+    // that window's; otherwise such a page (a window the customer opened with Ctrl+N) is closed.
+    void impostaFinestraInCorso(bool inCorso) { m_finestraInCorso = inCorso; }
     bool senzaMenu(qint64 finestra) const { return m_finestre.value(finestra).senzaMenu; }
     QList<qint64> finestre() const { return m_finestre.keys(); }
     // Opens `url` in a window's page, through beforeNavigate like any other document.
@@ -59,6 +62,9 @@ signals:
     // A page reached a forbidden address (a file, a browser page) and is being sent back or
     // closed.
     void indirizzoRespinto(const QString& url);
+    // A window the program did not make (a normal window with a toolbar, asked with Ctrl+N)
+    // was closed.
+    void finestraRespinta();
 
 private:
     struct Pagina {
@@ -85,6 +91,7 @@ private:
     void chiudiTarget(const QString& target);
     void controllaCaricamento(const QJsonObject& infoTarget);
     void respingi(const QString& target, const QString& url);
+    void controllaFinestra(const QString& target);
 
     IMessaggi& m_messaggi;
     const bool m_intercetta;
@@ -92,6 +99,7 @@ private:
     IBrowser::Gestori m_gestori;
     QPointer<CanaleDevTools> m_canale;
     TargetPronto m_attesaNuovaPagina;
+    bool m_finestraInCorso = false;
     quint64 m_generazione = 0; // changes with every browser, so late answers of an old one go
     QHash<QString, QString> m_targetDiSessione;
     QHash<QString, Pagina> m_pagine;
