@@ -90,6 +90,10 @@ class TestAccessoClienti : public QObject {
     ConnessioneX11 m_x11;
     QTemporaryDir m_privata; // the client's run-time folder
     QTemporaryDir m_casaClienti;
+    // The hostile program where the customers' account may run it: the build folder may be
+    // closed to other accounts (a clone in a private temporary folder).
+    QTemporaryDir m_programmi;
+    QString m_ostile = bin("zt_x11_ostile");
     X11AccessoClienti m_accesso{m_x11, m_privata.filePath(QStringLiteral("clienti.xauth"))};
     std::optional<AccountFiglio> m_clienti = accountClienti();
 
@@ -121,7 +125,7 @@ private:
         p.setProcessEnvironment(ambiente);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         legaAlTest(p, SIGKILL, comeClienti ? m_clienti : std::nullopt);
-        p.start(bin("zt_x11_ostile"), argomenti);
+        p.start(m_ostile, argomenti);
         Esito e;
         if (quandoPronto && p.waitForStarted(attesa)) {
             QDeadlineTimer scadenza(attesa);
@@ -153,10 +157,19 @@ private slots:
     void initTestCase() {
         QVERIFY2(m_x11.aperta(), "display non raggiungibile con il cookie del chiosco");
         QVERIFY(m_privata.isValid() && m_casaClienti.isValid());
-        if (m_clienti)
+        if (m_clienti) {
             QCOMPARE(::chown(QFile::encodeName(m_casaClienti.path()).constData(), m_clienti->uid,
                              m_clienti->gid),
                      0);
+            QVERIFY(m_programmi.isValid());
+            QVERIFY(QFile::setPermissions(m_programmi.path(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+            const QString copia = m_programmi.filePath(QStringLiteral("zt_x11_ostile"));
+            QVERIFY(QFile::copy(m_ostile, copia));
+            m_ostile = copia;
+        }
         QVERIFY2(m_accesso.rinnova(), "autorizzazione dei clienti non creata (SECURITY?)");
     }
 
