@@ -122,6 +122,14 @@ private:
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("DISPLAY"), m_display);
         ambiente.insert(QStringLiteral("XAUTHORITY"), cookie);
+        // In a sanitizer build the leak checker's suppressions may sit where the customers'
+        // account cannot read them (which ends the program at its start); the hostile program
+        // is a tool of the test, whose leaks are not the product's.
+        ambiente.remove(QStringLiteral("LSAN_OPTIONS"));
+        if (ambiente.contains(QStringLiteral("ASAN_OPTIONS")))
+            ambiente.insert(QStringLiteral("ASAN_OPTIONS"),
+                            ambiente.value(QStringLiteral("ASAN_OPTIONS")) +
+                                QStringLiteral(":detect_leaks=0"));
         p.setProcessEnvironment(ambiente);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         legaAlTest(p, SIGKILL, comeClienti ? m_clienti : std::nullopt);
