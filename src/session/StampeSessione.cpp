@@ -1,5 +1,7 @@
 #include "session/StampeSessione.h"
 
+#include <limits>
+
 #include "archive/Archivio.h"
 #include "config/TConfig.h"
 #include "core/Importi.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace zt {
 
@@ -63,11 +66,15 @@ double StampeSessione::prezzo(const LavoroStampa& l) const {
 }
 
 void StampeSessione::controlla() {
-    esamina(m_c.sessione.stato().UtenteConnesso);
+    esamina(m_c.sessione.stato().UtenteConnesso, std::numeric_limits<qint64>::min());
 }
 
 void StampeSessione::login() {
-    esamina(false);
+    // The login is told a moment after the session began (its browser may already be open):
+    // a job made since is the customer's own and is asked about.
+    const QDateTime inizio = m_c.sessione.stato().InizioSessione;
+    esamina(true,
+            inizio.isValid() ? inizio.toSecsSinceEpoch() : std::numeric_limits<qint64>::max());
 }
 
 void StampeSessione::avvio() {
@@ -80,7 +87,7 @@ void StampeSessione::avvio() {
     }
 }
 
-void StampeSessione::esamina(bool conCliente) {
+void StampeSessione::esamina(bool conCliente, qint64 annullaPrimaDi) {
     if (m_inCorso)
         return;
     m_inCorso = true;
@@ -102,7 +109,7 @@ void StampeSessione::esamina(bool conCliente) {
                 if (m_c.archivio.stampaDelLavoro(m_c.postazione, l.chiave()))
                     continue;
             }
-            if (!conCliente)
+            if (!conCliente || l.creato < annullaPrimaDi)
                 m_c.coda.annulla(l);
             else
                 chiedi(l);

@@ -47,8 +47,8 @@ public:
     // At the program's start: what a stopped client charged and did not release is released
     // (the print server is asked only when the archive holds such a row).
     void avvio();
-    // At a login, before the customer can print: a job of the customers' account that waits
-    // from before the session is cancelled unasked, as it would have been with nobody logged in.
+    // At a login: a job of the customers' account made before the session began is cancelled
+    // unasked, as it would have been with nobody logged in; a newer one is the customer's.
     void login();
     // At logout: every job of the customers' account still waiting unpaid is cancelled.
     void logout();
@@ -58,7 +58,9 @@ public:
     void osserva(Osservatore o) { m_osservatore = std::move(o); }
 
 private:
-    void esamina(bool conCliente);
+    // Jobs made before `annullaPrimaDi` (seconds since the epoch), or any without a customer,
+    // are cancelled unasked.
+    void esamina(bool conCliente, qint64 annullaPrimaDi);
     void rilasciaPagate();
     void chiedi(const LavoroStampa& lavoro);
     void annullaConAvviso(const LavoroStampa& lavoro, const QString& testo);

@@ -284,20 +284,22 @@ void TestStampeSessione::senzaSessioneSiAnnulla() {
     QCOMPARE(s.b.saldo(s.cliente), 5.0);
 }
 
-// A customer's job that waits from before the login (the queue is looked at only during
-// sessions): cancelled unasked at the login, never offered to the next customer.
+// A customer's job made before the session began (the queue is looked at only during
+// sessions): cancelled unasked at the login, never offered to the next customer. One made since
+// the session began, before the login was told, is the customer's and is asked about.
 void TestStampeSessione::primaDelLoginSiAnnulla() {
     BancoStampe s(5.0, true);
     auto logica = s.nuovaLogica();
     const int prima = s.coda.stampa(kClienti, 1);
+    s.coda.lavori.at(prima).lavoro.creato = 1'700'000'000; // long before the session
     const int altro = s.coda.stampa(QStringLiteral("operatore"), 1);
+    s.coda.lavori.at(altro).lavoro.creato = 1'700'000'000;
+    const int appena = s.coda.stampa(kClienti, 1); // made after the session's start
     logica->login();
-    const int dopo = s.coda.stampa(kClienti, 1);
-    logica->controlla();
     QCOMPARE(s.b.messaggi.testi(), QStringList{"Stampa di 1 pagine: € 0,10. Confermare?"});
     QCOMPARE(s.coda.lavori.at(prima).annullamenti, 1);
     QCOMPARE(s.coda.lavori.at(prima).rilasci, 0);
-    QCOMPARE(s.coda.lavori.at(dopo).rilasci, 1);
+    QCOMPARE(s.coda.lavori.at(appena).rilasci, 1);
     QCOMPARE(s.coda.lavori.at(altro).stato, FakeCodaStampa::Stato::Trattenuto);
     QCOMPARE(s.b.saldo(s.cliente), 4.9);
 }
