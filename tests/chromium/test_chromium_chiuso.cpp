@@ -55,6 +55,13 @@ QStringList finestreDiUscita() {
 // The browser window that takes the keys: focused by hand, as there is no window manager.
 QString g_finestraTasti;
 
+// The first X window whose name matches `modello` (xdotool's search), where keys are sent.
+QString finestraDaNome(const QString& modello) {
+    return esegui(QStringLiteral("xdotool"), {"search", "--name", modello})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .value(0);
+}
+
 void tasti(const QString& combinazione) {
     esegui(QStringLiteral("xdotool"), {"windowfocus", "--sync", g_finestraTasti});
     esegui(QStringLiteral("xdotool"), {"key", "--clearmodifiers", combinazione});
@@ -146,9 +153,7 @@ private slots:
         const qint64 id = apri(b, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("Casa - Chromium")), kAttesa);
-        g_finestraTasti = esegui(QStringLiteral("xdotool"), {"search", "--name", "Casa - Chromium"})
-                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                              .value(0);
+        g_finestraTasti = finestraDaNome(QStringLiteral("Casa - Chromium"));
         QVERIFY(!g_finestraTasti.isEmpty());
         esegui(QStringLiteral("xdotool"), {"mousemove", "500", "400"});
 
@@ -238,10 +243,7 @@ private slots:
         const QString titolo =
             barraIndirizzi ? QStringLiteral("Casa - Chromium") : QStringLiteral("Casa");
         QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(titolo), kAttesa);
-        g_finestraTasti =
-            esegui(QStringLiteral("xdotool"), {"search", "--name", '^' + titolo + '$'})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                .value(0);
+        g_finestraTasti = finestraDaNome('^' + titolo + '$');
         QVERIFY(!g_finestraTasti.isEmpty());
         const QStringList prima = finestreX();
 
@@ -304,9 +306,7 @@ private slots:
         const qint64 id = apri(b, true, casa);
         QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("Casa - Chromium")), kAttesa);
-        g_finestraTasti = esegui(QStringLiteral("xdotool"), {"search", "--name", "Casa - Chromium"})
-                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                              .value(0);
+        g_finestraTasti = finestraDaNome(QStringLiteral("Casa - Chromium"));
         QVERIFY(!g_finestraTasti.isEmpty());
         QCOMPARE(finestreDiUscita(), QStringList{});
         tasti(QStringLiteral("ctrl+o"));
