@@ -208,6 +208,10 @@ int avviaClient(int argc, char* argv[]) {
     X11FolderWindows finestreCartelle(x11, installazione.fileManager);
     segnaTempo("servizi");
     X11DesktopLock winLock(x11);
+    // DevTools does not tell when the browser moves a page into a new window of its own: every
+    // window shown is the moment to look.
+    QObject::connect(&winLock, &X11DesktopLock::finestraAltruiMostrata, &browser,
+                     &ChromiumBrowser::controllaFinestre);
     segnaTempo("blocco desktop");
     // Customer programs (a kiosk installation's) reach the display only as untrusted clients,
     // with an authorisation of their own per session that their starter finds through the

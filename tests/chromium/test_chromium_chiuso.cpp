@@ -75,6 +75,41 @@ void digita(const QString& indirizzo) {
     tasti(QStringLiteral("Return"));
 }
 
+// Where a window lies on the screen (xdotool's geometry).
+QRect geometria(const QString& finestra) {
+    QRect r;
+    const QString uscita =
+        esegui(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", finestra});
+    for (const QString& riga : uscita.split(QLatin1Char('\n'))) {
+        const int n = riga.section(QLatin1Char('='), 1).toInt();
+        if (riga.startsWith(QLatin1String("X=")))
+            r.moveLeft(n);
+        else if (riga.startsWith(QLatin1String("Y=")))
+            r.moveTop(n);
+        else if (riga.startsWith(QLatin1String("WIDTH=")))
+            r.setWidth(n);
+        else if (riga.startsWith(QLatin1String("HEIGHT=")))
+            r.setHeight(n);
+    }
+    return r;
+}
+
+// Drags with the first button from `da` to `a` in small steps, as a hand would.
+void trascina(QPoint da, QPoint a) {
+    const auto mouse = [](const QStringList& argomenti) {
+        esegui(QStringLiteral("xdotool"), argomenti);
+        QTest::qWait(150);
+    };
+    mouse({"mousemove", QString::number(da.x()), QString::number(da.y())});
+    mouse({"mousedown", "1"});
+    for (int passo = 1; passo <= 8; ++passo) {
+        const QPoint p = da + (a - da) * passo / 8;
+        mouse({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    }
+    QTest::qWait(500);
+    mouse({"mouseup", "1"});
+}
+
 } // namespace
 
 class TestChromiumChiuso : public QObject {
@@ -279,6 +314,78 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, dopo), kAttesa);
         QVERIFY(amb.stato.SessionLog.contains(dopo));
         QCOMPARE(b.finestre(), QList<qint64>{id});
+        QVERIFY(b.chiudi());
+    }
+
+    // A tab can leave its window without a new page: dragged out of the tab strip, the
+    // browser makes a normal window of its own around the same page, and DevTools says
+    // nothing. Once told that a window was shown (the desktop lock tells the program), the
+    // browser closes that page; the customer's window stays.
+    void schedaStaccataSiChiude() {
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        // The whole page is the link, so it can be picked up anywhere.
+        sito.pagina(QStringLiteral("/"),
+                    "<html><head><title>Casa</title></head><body style='margin:0'>"
+                    "<a href='/altra' style='display:block;height:100vh'>altra</a></body></html>");
+        sito.pagina(QStringLiteral("/altra"),
+                    "<html><head><title>Altra</title></head><body>altra</body></html>");
+        const QString casa = sito.url(QStringLiteral("/"));
+        const QString altra = sito.url(QStringLiteral("/altra"));
+
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = casa;
+        amb.stato.VisualizzaMenuIEUtente = true;
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        QSignalSpy respinte(&b, &ChromiumBrowser::finestraRespinta);
+        const qint64 id = apri(b, true, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+        const QString titolo = QStringLiteral("Casa - Chromium");
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(titolo), kAttesa);
+        const QString finestra = finestraDaNome('^' + titolo + '$');
+        QVERIFY(!finestra.isEmpty());
+        const QRect g = geometria(finestra);
+        QVERIFY2(g.width() > 600 && g.height() > 500,
+                 qPrintable(QStringLiteral("%1x%2").arg(g.width()).arg(g.height())));
+        const auto pagine = [&b] {
+            QStringList esito = indirizziPagine(b);
+            esito.removeIf(
+                [](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
+            esito.sort();
+            return esito;
+        };
+        const auto finestreChromium = [] {
+            return finestreX().filter(QRegularExpression(QStringLiteral(" - Chromium$"))).size();
+        };
+
+        // The link dropped on the tab strip: a second tab of the customer's window, kept.
+        trascina(g.center(), g.topLeft() + QPoint(g.width() * 6 / 10, 20));
+        QStringList due{casa, altra};
+        due.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(pagine(), due, kAttesa);
+        QCOMPARE(respinte.count(), 0);
+        QCOMPARE(finestreChromium(), 1);
+
+        // The second tab dragged out: a normal window the program did not make, around a
+        // page it knows. Nothing tells the program until a window is shown.
+        trascina(g.topLeft() + QPoint(370, 20), g.topLeft() + QPoint(400, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(finestreChromium(), 2, kAttesa);
+        QCOMPARE(pagine(), due);
+
+        b.controllaFinestre();
+        QTRY_COMPARE_WITH_TIMEOUT(pagine(), QStringList{casa}, kAttesa);
+        QTRY_COMPARE_WITH_TIMEOUT(finestreChromium(), 1, kAttesa);
+        QCOMPARE(respinte.count(), 1);
+        QCOMPARE(b.finestre(), QList<qint64>{id});
+        // Looking again changes nothing.
+        b.controllaFinestre();
+        QTest::qWait(1000);
+        QCOMPARE(pagine(), QStringList{casa});
+        QCOMPARE(respinte.count(), 1);
         QVERIFY(b.chiudi());
     }
 

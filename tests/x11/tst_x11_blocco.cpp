@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -451,6 +452,23 @@ private slots:
         QVERIFY(barra->isVisible());
         blocco->rilascia();
         QVERIFY(!blocco->barra());
+    }
+
+    // Another program's window shown is told (the browser then looks where its pages are);
+    // the program's own windows, the bar and the backdrop are not.
+    void finestreDegliAltriSegnalate() {
+        auto blocco = nuovoBlocco();
+        QSignalSpy mostrate(blocco.get(), &X11DesktopLock::finestraAltruiMostrata);
+        QWidget nostra;
+        nostra.setWindowTitle(QStringLiteral("Nostra"));
+        nostra.resize(200, 100);
+        nostra.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nostra));
+        Vittima altrui(m_display, QStringLiteral("Altrui"));
+        QVERIFY(altrui.pronta());
+        // Events come in order: once the other program's window is told, ours was seen before.
+        QTRY_VERIFY_WITH_TIMEOUT(!mostrate.isEmpty(), 60000);
+        QCOMPARE(mostrate.count(), 1);
     }
 
     // A program that keeps itself on top beside the bar: the two do not raise each other without

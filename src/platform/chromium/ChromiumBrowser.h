@@ -44,6 +44,9 @@ public:
     // Runs a script in a window's page (for diagnostics and tests). `gestoUtente` makes it
     // count as a user's action (pop-ups are allowed after one).
     void valuta(qint64 finestra, const QString& espressione, bool gestoUtente, Valore poi);
+    // Another program's window was just shown: a page the browser moved into a window this
+    // program did not make is closed (finestraRespinta).
+    void controllaFinestre() { m_monitor.controllaFinestre(); }
     // Addresses of every page target the browser has, in its order (empty when not running).
     void indirizziPagine(std::function<void(const QStringList& indirizzi)> poi);
 

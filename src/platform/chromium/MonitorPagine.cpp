@@ -91,6 +91,8 @@ void MonitorPagine::attendiNuovaPagina(TargetPronto poi, int attesaMs) {
 
 void MonitorPagine::aggiungiFinestra(qint64 finestra, const QString& target, bool senzaMenu) {
     m_finestre.insert(finestra, {target, senzaMenu});
+    if (m_pagine.contains(target))
+        m_pagine[target].finestra = finestra;
 }
 
 void MonitorPagine::naviga(qint64 finestra, const QString& url) {
@@ -260,11 +262,41 @@ void MonitorPagine::controllaFinestra(const QString& target) {
                     [this, target, generazione](const QJsonObject& r, const QString& errore) {
                         if (generazione != m_generazione || !errore.isEmpty() || !collegato())
                             return;
-                        if (m_finestre.contains(r.value(s("windowId")).toInteger()))
-                            return;
-                        emit finestraRespinta();
-                        m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
+                        const qint64 finestra = r.value(s("windowId")).toInteger();
+                        if (!m_finestre.contains(finestra))
+                            return chiudiFinestraRespinta(target);
+                        if (m_pagine.contains(target))
+                            m_pagine[target].finestra = finestra;
                     });
+}
+
+void MonitorPagine::controllaFinestre() {
+    if (!collegato())
+        return;
+    // DevTools tells nothing when a page changes window: its target stays the same.
+    const quint64 generazione = m_generazione;
+    for (auto it = m_pagine.cbegin(); it != m_pagine.cend(); ++it) {
+        if (it->annullata || it->sessione.isEmpty())
+            continue; // going anyway
+        const QString target = it.key();
+        m_canale->invia(s("Browser.getWindowForTarget"), {{s("targetId"), target}}, {},
+                        [this, target, generazione](const QJsonObject& r, const QString& errore) {
+                            if (generazione != m_generazione || !errore.isEmpty() || !collegato() ||
+                                !m_pagine.contains(target))
+                                return;
+                            const qint64 finestra = r.value(s("windowId")).toInteger();
+                            const qint64 prima = std::exchange(m_pagine[target].finestra, finestra);
+                            if (prima != 0 && prima != finestra && !m_finestre.contains(finestra))
+                                chiudiFinestraRespinta(target);
+                        });
+    }
+}
+
+void MonitorPagine::chiudiFinestraRespinta(const QString& target) {
+    if (m_pagine.contains(target) && std::exchange(m_pagine[target].annullata, true))
+        return; // already being closed
+    emit finestraRespinta();
+    m_canale->invia(s("Target.closeTarget"), {{s("targetId"), target}});
 }
 
 void MonitorPagine::respingi(const QString& target, const QString& url) {

@@ -49,6 +49,11 @@ public:
     // that window's; otherwise such a page (a window the customer opened with Ctrl+N) is closed.
     void impostaFinestraInCorso(bool inCorso) { m_finestraInCorso = inCorso; }
     bool senzaMenu(qint64 finestra) const { return m_finestre.value(finestra).senzaMenu; }
+    // Looks again at the window of every page (another program's window was just shown): a page
+    // the browser moved out of the window it was in (a tab dragged out, a pop-up shown as a
+    // tab, an app window's "open in the browser") into a window the program did not make is
+    // closed. Pages seen for the first time only have their window noted.
+    void controllaFinestre();
     QList<qint64> finestre() const { return m_finestre.keys(); }
     // Opens `url` in a window's page, through beforeNavigate like any other document.
     void naviga(qint64 finestra, const QString& url);
@@ -75,6 +80,7 @@ private:
         bool annullata = false;       // a pop-up the handler refused
         QString respinto;             // the forbidden address it is being sent back from
         QString ultimoIndirizzo;      // the last address it showed that was not forbidden
+        qint64 finestra = 0;          // the window it was last seen in (0: not yet looked at)
     };
     struct Finestra {
         QString target;
@@ -92,6 +98,7 @@ private:
     void controllaCaricamento(const QJsonObject& infoTarget);
     void respingi(const QString& target, const QString& url);
     void controllaFinestra(const QString& target);
+    void chiudiFinestraRespinta(const QString& target);
 
     IMessaggi& m_messaggi;
     const bool m_intercetta;

@@ -240,7 +240,7 @@ void X11DesktopLock::eventoX(void* evento) {
         finestra = ev.xmap.window;
     else if (ev.type == ConfigureNotify && !ev.xconfigure.override_redirect)
         finestra = ev.xconfigure.window;
-    if (finestra == 0 || m_rilasciato || !m_barra || !m_barra->isVisible())
+    if (finestra == 0 || m_rilasciato)
         return;
     // Our own windows move when we restack them: only another program's window counts.
     for (const QWidget* w : QApplication::topLevelWidgets())
@@ -248,7 +248,10 @@ void X11DesktopLock::eventoX(void* evento) {
             return;
     if (m_sfondo && m_sfondo->handle() && m_sfondo->winId() == finestra)
         return;
-    chiediBarraInCima();
+    if (ev.type == MapNotify)
+        emit finestraAltruiMostrata();
+    if (m_barra && m_barra->isVisible())
+        chiediBarraInCima();
 }
 
 void X11DesktopLock::chiediBarraInCima() {

@@ -57,6 +57,10 @@ public:
     // configuration folder keeps the file until the next start.
     static QString percorsoStatoPredefinito();
 
+signals:
+    // Another program showed a top-level window (the lock watches them for the bar anyway).
+    void finestraAltruiMostrata();
+
 private:
     void applica(ProprietaLock p, bool valore);
     void annotaNonBloccati(const QStringList& tasti);
