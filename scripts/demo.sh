@@ -30,6 +30,7 @@ fi
 INSTALLAZIONE="$DEMO/installazione.ini"
 sed -e "s|^RegistroUtente=.*|RegistroUtente=$DEMO/registro/HKCU.reg|" \
     -e "s|^; Moduli=.*|Moduli=$BIN/../lib/zentorival|" \
+    -e "s|^ApritoreBrowser=.*|ApritoreBrowser=$RADICE/dist/chromium/browser|" \
     -e "s|^RegistroMacchina=.*|RegistroMacchina=$DEMO/registro/HKLM.reg|" \
     "$RADICE/dist/installazione.ini" >"$INSTALLAZIONE"
 mkdir -p "$DEMO/registro"

@@ -55,6 +55,9 @@ grep -q '^AvvioClienti=' "$STAGE/etc/zentorival/installazione.ini"
 install -D -m 0644 dist/chromium/zentorival.json \
   "$STAGE/etc/chromium/policies/managed/zentorival.json"
 
+# The browser's own opener, first on its PATH: downloads are opened by nothing.
+install -D -m 0755 dist/chromium/browser/xdg-open "$STAGE/usr/lib/zentorival/browser/xdg-open"
+
 # The X session and the X server settings of the kiosk.
 install -D -m 0644 dist/chiosco/zentorival-chiosco.desktop \
   "$STAGE/usr/share/xsessions/zentorival-chiosco.desktop"

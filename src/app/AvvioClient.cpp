@@ -68,6 +68,7 @@ void cursoreAttesa(bool attivo) {
 OpzioniChromium opzioniBrowser(const Installazione& installazione) {
     OpzioniChromium o;
     o.eseguibile = installazione.browser;
+    o.cartellaApritore = installazione.apritoreBrowser;
     // The customers' profiles live in a folder of their own, so that what a killed client left
     // behind is found and removed before the next customer logs in.
     o.cartellaProfili = QDir::homePath() + QStringLiteral("/.cache/zentorival/browser");
@@ -354,7 +355,8 @@ int avviaClient(int argc, char* argv[]) {
             // workstation's files (file choosers, file: pages): the operator is told on screen,
             // in the log and at the desk; the workstation stays usable.
             collegamento.impostaAvvertenza(politicheChromium::controlla(
-                installazione.politicheBrowser, messaggi, [](const QString& riga) {
+                installazione.politicheBrowser, installazione.apritoreBrowser, messaggi,
+                [](const QString& riga) {
                     std::fprintf(stderr, "zentorival-explorer: %s\n", qPrintable(riga));
                     std::fflush(stderr);
                 }));

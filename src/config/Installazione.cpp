@@ -167,6 +167,8 @@ Installazione Installazione::carica(const QString& percorso) {
         leggiIntero(ini, kPiatt, QStringLiteral("BrowserVersioneMinima"), 100);
     s.politicheBrowser =
         ini.leggi(kPiatt, QStringLiteral("PoliticheBrowser"), s.politicheBrowser).trimmed();
+    s.apritoreBrowser =
+        ini.leggi(kPiatt, QStringLiteral("ApritoreBrowser"), s.apritoreBrowser).trimmed();
     if (ini.contiene(kPiatt, QStringLiteral("FileManager")))
         s.fileManager = lista(ini.leggi(kPiatt, QStringLiteral("FileManager")));
     const QString kStampa = QStringLiteral("Stampa");

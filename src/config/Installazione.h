@@ -65,6 +65,9 @@ struct Installazione {
     int browserVersioneMinima = 100;
     // The managed policies' file that keeps the customer inside the browser, checked at start.
     QString politicheBrowser = QStringLiteral("/etc/chromium/policies/managed/zentorival.json");
+    // The folder put first on the browser's PATH: its xdg-open refuses what the browser would
+    // hand to the desktop (a downloaded file's "Open", "Show in folder", outside links).
+    QString apritoreBrowser = QStringLiteral("/usr/lib/zentorival/browser");
     QStringList fileManager = {QStringLiteral("nautilus"), QStringLiteral("thunar"),
                                QStringLiteral("pcmanfm"),  QStringLiteral("caja"),
                                QStringLiteral("nemo"),     QStringLiteral("dolphin")};

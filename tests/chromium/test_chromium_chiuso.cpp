@@ -389,6 +389,54 @@ private slots:
         QVERIFY(b.chiudi());
     }
 
+    // What the browser hands to the desktop (a download's "Open" and "Show in folder", links
+    // to other programs) goes to the first xdg-open on its PATH: the workstation's, which
+    // refuses.
+    void apritoreDelBrowserRifiuta() {
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        sito.pagina(QStringLiteral("/"),
+                    "<html><head><title>Casa</title></head><body></body></html>");
+        const QString casa = sito.url(QStringLiteral("/"));
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = casa;
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        o.cartellaApritore = QStringLiteral(ZT_DIST_DIR "/chromium/browser");
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        const qint64 id = apri(b, false, casa);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, casa), kAttesa);
+
+        QFile ambiente(QStringLiteral("/proc/%1/environ").arg(b.pidProcesso()));
+        QVERIFY(ambiente.open(QIODevice::ReadOnly));
+        QString percorso;
+        for (const QByteArray& voce : ambiente.readAll().split('\0'))
+            if (voce.startsWith("PATH="))
+                percorso = QString::fromLocal8Bit(voce.mid(5));
+        QCOMPARE(percorso.section(QLatin1Char(':'), 0, 0), o.cartellaApritore);
+
+        // Looked up on that PATH, as the browser does, xdg-open opens nothing.
+        QTemporaryDir scaricati;
+        const QString file = scaricati.filePath(QStringLiteral("scaricato.sh"));
+        QFile scaricato(file);
+        QVERIFY(scaricato.open(QIODevice::WriteOnly));
+        scaricato.write("#!/bin/sh\ntouch \"$0.aperto\"\n");
+        scaricato.close();
+        scaricato.setPermissions(scaricato.permissions() | QFile::ExeOwner);
+        QProcess apri;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), percorso);
+        apri.setProcessEnvironment(env);
+        apri.start(QStringLiteral("/bin/sh"), {"-c", "xdg-open \"$1\"", "sh", file});
+        QVERIFY(apri.waitForFinished(kAttesa));
+        QCOMPARE(apri.exitCode(), 1);
+        QVERIFY(apri.readAllStandardError().contains("non apre file"));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".aperto")));
+        QVERIFY(b.chiudi());
+    }
+
     // The check of the test above can fail: without the managed policies the same Chromium
     // opens a file chooser on the workstation's disk for Ctrl+O. So the policies, and nothing
     // else, are what keep it shut.

@@ -205,6 +205,21 @@ rm -f "$CUSTODE_TMP" /var/lib/zentorival/programma/custode
 # works, a kill from their account cannot reach the program, the profile goes with the browser.
 [ "$(stat -c '%U %a' /etc/chromium/policies/managed/zentorival.json)" = "root 644" ] ||
   fallito "politiche di Chromium non installate"
+# The browser's opener, first on its PATH: run as the customers' account it opens nothing.
+grep -qx 'ApritoreBrowser=/usr/lib/zentorival/browser' /etc/zentorival/installazione.ini ||
+  fallito "apritore del browser non impostato"
+[ "$(stat -c '%U %a' /usr/lib/zentorival/browser/xdg-open)" = "root 755" ] ||
+  fallito "apritore del browser non installato"
+APERTO="$(mktemp -d)"
+chmod 0777 "$APERTO"
+printf '#!/bin/sh\ntouch "$0.aperto"\n' >"$APERTO/scaricato.sh"
+chmod 0755 "$APERTO/scaricato.sh"
+if runuser -u zentorival-clienti -- env PATH=/usr/lib/zentorival/browser:/usr/bin:/bin \
+  xdg-open "$APERTO/scaricato.sh" 2>/dev/null; then
+  fallito "l'apritore del browser ha aperto un file"
+fi
+[ ! -e "$APERTO/scaricato.sh.aperto" ] || fallito "file scaricato eseguito"
+rm -rf "$APERTO"
 PROVA="$(mktemp -d)"
 chmod 0755 "$PROVA"
 install -m 0755 "$ZT_BIN_DIR/zt_browser_clienti" "$PROVA/"

@@ -47,6 +47,7 @@ bool PostazioneClient::prepara(const QString& display, const QString& cartellaBi
     // The package's policy file read where an installed workstation has it, so the start shows
     // no notice of policies not in force (a test that wants one sets another path).
     sostituisci("PoliticheBrowser=", QByteArrayLiteral(ZT_DIST_DIR "/chromium/zentorival.json"));
+    sostituisci("ApritoreBrowser=", QByteArrayLiteral(ZT_DIST_DIR "/chromium/browser"));
     for (const auto& [chiave, valore] : sostituzioni)
         sostituisci(chiave, valore);
     QFile inst(fileInstallazione());

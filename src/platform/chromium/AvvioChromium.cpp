@@ -108,14 +108,19 @@ void AvvioChromium::avvia() {
     argomenti << m_opzioni.argomentiAggiunti;
 
     m_processo = new QProcess(this);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     if (m_opzioni.lingua.language() != QLocale::C) {
         // Chromium on Linux takes its language from the environment; the switch sets the
         // languages pages are asked in.
         argomenti << s("--lang=") + m_opzioni.lingua.bcp47Name();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(s("LANGUAGE"), m_opzioni.lingua.name());
-        m_processo->setProcessEnvironment(ambiente);
     }
+    if (!m_opzioni.cartellaApritore.isEmpty()) {
+        // Chromium hands downloads and outside links to the first xdg-open on its PATH.
+        const QString percorso = ambiente.value(s("PATH"), s("/usr/bin:/bin"));
+        ambiente.insert(s("PATH"), m_opzioni.cartellaApritore + QLatin1Char(':') + percorso);
+    }
+    m_processo->setProcessEnvironment(ambiente);
     const auto [programma, argomentiProgramma] = comando(argomenti, true);
     m_processo->setProgram(programma);
     m_processo->setArguments(argomentiProgramma);

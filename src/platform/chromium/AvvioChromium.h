@@ -31,6 +31,9 @@ struct OpzioniChromium {
     // browser's state back (its bookmarks page); customers never get it.
     bool pagineBrowserAmmesse = false;
     QStringList argomentiAggiunti;
+    // A folder put first on the browser's PATH (the workstation's opener, which refuses to
+    // open downloads); empty: the PATH is left as it is.
+    QString cartellaApritore;
     // The program that starts the browser under the customers' account (a kiosk
     // installation's zentorival-esegui), and that account's folder where it makes the
     // profiles; empty: the browser runs under this program's account, its profile in

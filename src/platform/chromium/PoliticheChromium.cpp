@@ -90,9 +90,17 @@ QString testoStazione() {
     return QStringLiteral("Politiche di Chromium non in vigore");
 }
 
-QString controlla(const QString& percorso, IMessaggi& messaggi,
+QStringList mancanzeApritore(const QString& cartella) {
+    const QFileInfo apritore(cartella + QStringLiteral("/xdg-open"));
+    if (apritore.isFile() && apritore.isExecutable())
+        return {};
+    return {QStringLiteral("manca il programma %1, che tiene chiusi i file scaricati")
+                .arg(apritore.filePath())};
+}
+
+QString controlla(const QString& percorso, const QString& cartellaApritore, IMessaggi& messaggi,
                   const std::function<void(const QString&)>& registro) {
-    const QStringList mancano = mancanze(percorso);
+    const QStringList mancano = mancanze(percorso) + mancanzeApritore(cartellaApritore);
     if (mancano.isEmpty())
         return {};
     const QString perche = mancano.join(QStringLiteral("; "));

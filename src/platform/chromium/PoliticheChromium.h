@@ -17,13 +17,17 @@ namespace politicheChromium {
 // What is missing, one Italian phrase each; empty when the policies are in force.
 QStringList mancanze(const QString& percorso);
 
+// The browser's own opener (`xdg-open` in `cartella`, ahead of the system's on its PATH): what
+// keeps a downloaded file from being opened, or shown in its folder, from the browser.
+QStringList mancanzeApritore(const QString& cartella);
+
 // The short text the operator's station shows on the workstation's row.
 QString testoStazione();
 
-// Checks the file at start. When the policies are not in force the operator is told through
-// `messaggi` (a notice: the workstation stays usable), `registro` gets one line for the log, and
-// the station's text is given back; empty when they are in force.
-QString controlla(const QString& percorso, IMessaggi& messaggi,
+// Checks the file and the browser's opener at start. When they are not in force the operator is
+// told through `messaggi` (a notice: the workstation stays usable), `registro` gets one line for
+// the log, and the station's text is given back; empty when they are in force.
+QString controlla(const QString& percorso, const QString& cartellaApritore, IMessaggi& messaggi,
                   const std::function<void(const QString&)>& registro);
 
 } // namespace politicheChromium
