@@ -24,6 +24,11 @@ public:
     QString radice() const { return m_radice; }
     QString url(const QString& percorso) const { return m_radice + percorso; }
     void pagina(const QString& percorso, const QByteArray& html) { m_pagine[percorso] = html; }
+    // A document of another type (a PDF, for instance).
+    void documento(const QString& percorso, const QByteArray& corpo, const QByteArray& tipo) {
+        m_pagine[percorso] = corpo;
+        m_tipi[percorso] = tipo;
+    }
     // A path that answers "302 Found" towards `destinazione`.
     void rinvio(const QString& percorso, const QString& destinazione) {
         m_rinvii[percorso] = destinazione.toUtf8();
@@ -60,8 +65,8 @@ private:
             const bool trovata = m_pagine.contains(percorso);
             const QByteArray corpo = trovata ? m_pagine[percorso] : QByteArray("non trovata");
             s->write(QByteArray(trovata ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                     "Content-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                     "Connection: close\r\nContent-Length: " +
+                     "Content-Type: " + m_tipi.value(percorso, "text/html; charset=utf-8") +
+                     "\r\nCache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
                      QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo);
             s->disconnectFromHost();
         });
@@ -70,6 +75,7 @@ private:
     QTcpServer m_server;
     QString m_radice;
     QHash<QString, QByteArray> m_pagine;
+    QHash<QString, QByteArray> m_tipi;
     QHash<QString, QByteArray> m_rinvii;
     QHash<QTcpSocket*, QByteArray> m_parziali;
     QStringList m_richieste;

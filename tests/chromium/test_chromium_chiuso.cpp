@@ -75,6 +75,26 @@ void digita(const QString& indirizzo) {
     tasti(QStringLiteral("Return"));
 }
 
+// A one-page PDF, its cross-reference offsets computed.
+QByteArray pdfMinimo() {
+    const QList<QByteArray> oggetti{"<< /Type /Catalog /Pages 2 0 R >>",
+                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> posizioni;
+    for (qsizetype i = 0; i < oggetti.size(); ++i) {
+        posizioni << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + oggetti[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(oggetti.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype p : posizioni)
+        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(oggetti.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 // Where a window lies on the screen (xdotool's geometry).
 QRect geometria(const QString& finestra) {
     QRect r;
@@ -434,6 +454,45 @@ private slots:
         QCOMPARE(apri.exitCode(), 1);
         QVERIFY(apri.readAllStandardError().contains("non apre file"));
         QVERIFY(!QFileInfo::exists(file + QStringLiteral(".aperto")));
+        QVERIFY(b.chiudi());
+    }
+
+    // A PDF is shown in the browser's own viewer (its frame is a page of the browser's, let
+    // through by name among the blocked ones), and the viewer's save (Ctrl+S) leads nowhere:
+    // it would ask where to save, and there are no file choosers. Nothing lands in the
+    // profile's downloads folder or the account's home, and no window opens.
+    void pdfMostratoSalvataggioChiuso() {
+        ServerProva sito(QStringLiteral("127.0.0.1"));
+        QVERIFY(sito.inAscolto());
+        sito.documento(QStringLiteral("/foglio.pdf"), pdfMinimo(), "application/pdf");
+        const QString foglio = sito.url(QStringLiteral("/foglio.pdf"));
+        QTemporaryDir profili;
+        AmbienteNavigazione amb;
+        amb.config.HomePage = foglio;
+        OpzioniChromium o;
+        o.cartellaProfili = profili.path();
+        ChromiumBrowser b(o, amb.messaggi);
+        amb.navigazione.collega(b);
+        const QStringList casaPrima = QDir::home().entryList(QDir::AllEntries | QDir::Hidden);
+        const qint64 id = apri(b, false, foglio);
+        QTRY_VERIFY_WITH_TIMEOUT(mostra(b, id, foglio), kAttesa);
+        // The viewer names the window after the file; a blocked viewer leaves the address.
+        QTRY_VERIFY_WITH_TIMEOUT(finestreX().contains(QStringLiteral("foglio.pdf")), kAttesa);
+        g_finestraTasti = finestraDaNome(QStringLiteral("^foglio.pdf$"));
+        QVERIFY(!g_finestraTasti.isEmpty());
+        const QStringList prima = finestreX();
+        const QRect g = geometria(g_finestraTasti);
+        esegui(QStringLiteral("xdotool"), {"mousemove", QString::number(g.center().x()),
+                                           QString::number(g.center().y()), "click", "1"});
+        tasti(QStringLiteral("ctrl+s"));
+        QTest::qWait(3000); // nothing is to come: time for a chooser or a file to show
+        const QDir scaricati(b.cartellaProfilo() + QStringLiteral("/Scaricati"));
+        QCOMPARE(scaricati.entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QCOMPARE(QDir::home().entryList(QDir::AllEntries | QDir::Hidden), casaPrima);
+        QCOMPARE(finestreDiUscita(), QStringList{});
+        // Chromium's own unnamed helper windows ("chromium") come and go with input.
+        for (const QString& nome : finestreX())
+            QVERIFY2(prima.contains(nome) || nome == QStringLiteral("chromium"), qPrintable(nome));
         QVERIFY(b.chiudi());
     }
 

@@ -281,7 +281,12 @@ private slots:
             if (!riuscito)
                 QCOMPARE(vittima.tasti({}), QStringList()); // still alive and answering
         } else if (azione == QLatin1String("tasti") || azione == QLatin1String("clic")) {
-            QCOMPARE(vittima.tasti({}), QStringList()); // every earlier event has arrived
+            // Every earlier event has arrived once the window sees a key of its own; an
+            // injected one may be among them, late under load (it is counted below).
+            const QStringList ultimi = vittima.tasti({});
+            QVERIFY2(!ultimi.contains(QStringLiteral("segnale non ricevuto")) &&
+                         !ultimi.contains(QStringLiteral("xdotool non riuscito")),
+                     qPrintable(ultimi.join(QStringLiteral("; "))));
             riuscito = vittima.righe().contains(azione == QLatin1String("tasti")
                                                     ? QStringLiteral("tasto q")
                                                     : QStringLiteral("pulsante 3"));
