@@ -13,6 +13,8 @@
 //                                       works when a press arrived meanwhile
 //   zt_x11_ostile immagine FINESTRA     takes a picture of the window: works when it has a
 //                                       pixel that is not black
+//   zt_x11_ostile appunti               asks the clipboard's owner for its text: works when text
+//                                       arrives
 //   zt_x11_ostile estensioni            writes the names of the extensions the server offers it
 //   zt_x11_ostile resta                 writes "pronto" and waits: ends with 0 when the server
 //                                       closes its connection
@@ -145,6 +147,39 @@ int immagine(Display* d, Window w) {
     return accesi > 0 ? 0 : 1;
 }
 
+int appunti(Display* d) {
+    const Atom selezione = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom proprieta = XInternAtom(d, "ZT_APPUNTI", False);
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(d, selezione, utf8, proprieta, w, CurrentTime);
+    XFlush(d);
+    for (int i = 0; i < 500; ++i) {
+        XEvent ev;
+        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &ev)) {
+            if (ev.xselection.property == None) {
+                std::printf("appunti rifiutati\n");
+                return 1;
+            }
+            Atom tipo = 0;
+            int formato = 0;
+            unsigned long n = 0;
+            unsigned long resto = 0;
+            unsigned char* dati = nullptr;
+            XGetWindowProperty(d, w, proprieta, 0, 1024, True, AnyPropertyType, &tipo, &formato, &n,
+                               &resto, &dati);
+            const bool letti = dati && n > 0;
+            std::printf("appunti: %s\n", letti ? reinterpret_cast<char*>(dati) : "");
+            if (dati)
+                XFree(dati);
+            return letti ? 0 : 1;
+        }
+        usleep(10000);
+    }
+    std::printf("appunti senza risposta\n");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +209,8 @@ int main(int argc, char** argv) {
         return grezzi(d);
     if (std::strcmp(azione, "immagine") == 0)
         return immagine(d, finestra);
+    if (std::strcmp(azione, "appunti") == 0)
+        return appunti(d);
     if (std::strcmp(azione, "estensioni") == 0) {
         int n = 0;
         char** nomi = XListExtensions(d, &n);

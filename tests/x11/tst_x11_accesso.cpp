@@ -214,6 +214,23 @@ private slots:
         QCOMPARE(ostile(copiaPerIClienti(), true, {QStringLiteral("connetti")}).codice, 0);
     }
 
+    // The selections (the clipboard, a selected text) are shared by every client of the
+    // display, untrusted ones included: while a session lasts its programs read what the
+    // kiosk's windows hold there. At the session's end it goes with the authorisation, so the
+    // next customer's programs find nothing of it.
+    void appuntiRitiratiAFineSessione() {
+        Vittima vittima(m_display, QStringLiteral("Appunti del chiosco"));
+        QVERIFY(vittima.pronta());
+        const Esito durante = ostile(copiaPerIClienti(), true, {QStringLiteral("appunti")});
+        QCOMPARE(durante.codice, 0);
+        QVERIFY2(durante.uscita.contains("appunti del chiosco"), durante.uscita.constData());
+        QVERIFY(m_accesso.rinnova());
+        const Esito dopo = ostile(copiaPerIClienti(), true, {QStringLiteral("appunti")});
+        QCOMPARE(dopo.codice, 1);
+        QVERIFY2(!dopo.uscita.contains("appunti del chiosco"), dopo.uscita.constData());
+        QCOMPARE(vittima.tasti({}), QStringList()); // the kiosk's window lives on
+    }
+
     // An untrusted client is offered the core protocol and two harmless extensions only: no
     // XTEST, RECORD, XInputExtension, XKEYBOARD, MIT-SHM, GLX...; the trusted side gets them.
     void estensioniOfferte() {

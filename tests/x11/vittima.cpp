@@ -1,9 +1,11 @@
 // A small X client that the tests aim keys and clicks at. It takes the input focus when it is
-// mapped and writes what it receives, one line each, to a log file:
-//   pronta | tasto <keysym> | pulsante <n> | chiusa
+// mapped, holds the clipboard (the text "appunti del chiosco") and writes what it receives, one
+// line each, to a log file:
+//   pronta | tasto <keysym> | pulsante <n> | appunti dati | chiusa
 // Usage: zt_x11_vittima TITOLO ISTANZA CLASSE FILE_LOG [incima]
 // With "incima" the window lies over the bottom of the screen and raises itself whenever another
 // window covers part of it, as programs that keep themselves on top do.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdio>
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
                  KeyPressMask | ButtonPressMask | StructureNotifyMask |
                      (inCima ? VisibilityChangeMask : 0));
     XMapRaised(d, w);
+    const Atom appunti = XInternAtom(d, "CLIPBOARD", False);
+    XSetSelectionOwner(d, appunti, w, CurrentTime);
+    const char testoAppunti[] = "appunti del chiosco";
     for (;;) {
         XEvent ev;
         XNextEvent(d, &ev);
@@ -51,6 +56,25 @@ int main(int argc, char** argv) {
             std::fprintf(log, "tasto %s\n", nome ? nome : "?");
         } else if (ev.type == ButtonPress) {
             std::fprintf(log, "pulsante %u\n", ev.xbutton.button);
+        } else if (ev.type == SelectionRequest) {
+            const XSelectionRequestEvent& r = ev.xselectionrequest;
+            XEvent risposta{};
+            risposta.xselection.type = SelectionNotify;
+            risposta.xselection.requestor = r.requestor;
+            risposta.xselection.selection = r.selection;
+            risposta.xselection.target = r.target;
+            risposta.xselection.time = r.time;
+            risposta.xselection.property = None;
+            if (r.selection == appunti && (r.target == utf8 || r.target == XA_STRING) &&
+                r.property != None) {
+                XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(testoAppunti),
+                                static_cast<int>(std::strlen(testoAppunti)));
+                risposta.xselection.property = r.property;
+                std::fprintf(log, "appunti dati\n");
+            }
+            XSendEvent(d, r.requestor, False, 0, &risposta);
+            XFlush(d);
         } else if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == chiudi) {
             std::fprintf(log, "chiusa\n");
             std::fclose(log);

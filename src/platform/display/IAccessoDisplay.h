@@ -13,8 +13,9 @@ public:
     // Makes a new authorisation in place of the previous one (revoked first) and writes it to
     // the file; false, with no file left, when the display refused it.
     virtual bool rinnova() = 0;
-    // Revokes the authorisation, which closes every connection made with it, and removes the
-    // file. Nothing happens when there is none.
+    // Revokes the authorisation, which closes every connection made with it, empties the
+    // display's selections (the clipboard), and removes the file. Nothing happens when there is
+    // none.
     virtual void revoca() = 0;
     // The file the starter reads.
     virtual QString file() const = 0;

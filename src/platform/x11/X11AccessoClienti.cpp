@@ -112,6 +112,11 @@ void X11AccessoClienti::revoca() {
         return;
     TrappolaErrori trappola(d);
     XSecurityRevokeAuthorization(d, id);
+    // Every client may read the selections, untrusted ones too: what the kiosk's windows left
+    // there (a copied or selected text) goes with the session. Any client may take a
+    // selection from its owner.
+    for (const char* nome : {"PRIMARY", "SECONDARY", "CLIPBOARD"})
+        XSetSelectionOwner(d, XInternAtom(d, nome, False), 0 /* None */, CurrentTime);
     trappola.errori(); // an authorisation the server already dropped (reset) is gone anyway
 }
 
