@@ -345,8 +345,17 @@ private slots:
                 .split('\n')
                 .last();
         QVERIFY2(!finestraX.isEmpty(), "finestra di Chromium non trovata");
-        ::fidato(m_display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                             QString::fromLatin1(finestraX)});
+        // Without a window manager the focus is given by hand; keys typed before the page has
+        // taken it would be lost, so the field is seen focused first.
+        QVERIFY2(attendiCheBrowser([&] {
+                     ::fidato(m_display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                          QString::fromLatin1(finestraX)});
+                     return testo(b, *finestra,
+                                  QStringLiteral("String(document.hasFocus() && "
+                                                 "document.activeElement.id)")) ==
+                            QLatin1String("campo");
+                 }),
+                 "il campo della pagina non ha il fuoco");
         ::fidato(m_display, {QStringLiteral("type"), QStringLiteral("--delay"),
                              QStringLiteral("50"), QStringLiteral("ciao")});
         QVERIFY(attendiCheBrowser([&] {
