@@ -7,6 +7,7 @@
 #include "chromium/AttesaBrowser.h"
 #include "chromium/ServerProva.h"
 #include "platform/chromium/IndirizziVietati.h"
+#include "support/PdfProva.h"
 #include "support/ProcessoLegato.h"
 
 #include <QDir>
@@ -73,26 +74,6 @@ void digita(const QString& indirizzo) {
     esegui(QStringLiteral("xdotool"), {"windowfocus", "--sync", g_finestraTasti});
     esegui(QStringLiteral("xdotool"), {"type", "--delay", "30", indirizzo});
     tasti(QStringLiteral("Return"));
-}
-
-// A one-page PDF, its cross-reference offsets computed.
-QByteArray pdfMinimo() {
-    const QList<QByteArray> oggetti{"<< /Type /Catalog /Pages 2 0 R >>",
-                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> posizioni;
-    for (qsizetype i = 0; i < oggetti.size(); ++i) {
-        posizioni << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + oggetti[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(oggetti.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype p : posizioni)
-        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(oggetti.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 // Where a window lies on the screen (xdotool's geometry).
@@ -464,7 +445,7 @@ private slots:
     void pdfMostratoSalvataggioChiuso() {
         ServerProva sito(QStringLiteral("127.0.0.1"));
         QVERIFY(sito.inAscolto());
-        sito.documento(QStringLiteral("/foglio.pdf"), pdfMinimo(), "application/pdf");
+        sito.documento(QStringLiteral("/foglio.pdf"), pdfDiProva(1), "application/pdf");
         const QString foglio = sito.url(QStringLiteral("/foglio.pdf"));
         QTemporaryDir profili;
         AmbienteNavigazione amb;
