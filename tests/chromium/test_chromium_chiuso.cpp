@@ -76,6 +76,15 @@ void digita(const QString& indirizzo) {
     tasti(QStringLiteral("Return"));
 }
 
+// The customer's pages in order of address. The browser's own frame (the address bar's
+// suggestions, *.top-chrome) is listed among the pages of a normal window, and is not one.
+QStringList pagineDelCliente(ChromiumBrowser& b) {
+    QStringList esito = indirizziPagine(b);
+    esito.removeIf([](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
+    esito.sort();
+    return esito;
+}
+
 // Where a window lies on the screen (xdotool's geometry).
 QRect geometria(const QString& finestra) {
     QRect r;
@@ -287,14 +296,7 @@ private slots:
         tasti(QStringLiteral("ctrl+shift+n"));
         tasti(QStringLiteral("ctrl+n"));
         QTRY_VERIFY_WITH_TIMEOUT(respinte.count() >= 1, kAttesa);
-        // The browser's own frame (the address bar's suggestions, *.top-chrome) is listed among
-        // the pages of a normal window, and is not one.
-        const auto pagine = [&b] {
-            QStringList esito = indirizziPagine(b);
-            esito.removeIf(
-                [](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
-            return esito;
-        };
+        const auto pagine = [&b] { return pagineDelCliente(b); };
         QTRY_COMPARE_WITH_TIMEOUT(pagine(), QStringList{casa}, kAttesa);
         const auto nuove = [&prima] {
             QStringList esito;
@@ -352,13 +354,7 @@ private slots:
         const QRect g = geometria(finestra);
         QVERIFY2(g.width() > 600 && g.height() > 500,
                  qPrintable(QStringLiteral("%1x%2").arg(g.width()).arg(g.height())));
-        const auto pagine = [&b] {
-            QStringList esito = indirizziPagine(b);
-            esito.removeIf(
-                [](const QString& p) { return p.contains(QStringLiteral(".top-chrome")); });
-            esito.sort();
-            return esito;
-        };
+        const auto pagine = [&b] { return pagineDelCliente(b); };
         const auto finestreChromium = [] {
             return finestreX().filter(QRegularExpression(QStringLiteral(" - Chromium$"))).size();
         };
